@@ -182,7 +182,8 @@ ImportReport ImportTasks(TaskTable& table, const SourceTasks& source)
         report.skipped.emplace_back(reason, 1);
     };
     QSet<QString> known;
-    for (const QString& uid : TaskUids(table))
+    QSet<QByteArray> knownKeys;
+    for (const QString& uid : TaskUids(table, &knownKeys))
         known.insert(uid);
     QSet<QString> fromSource;
     std::vector<TaskEntry> tasks;
@@ -197,7 +198,8 @@ ImportReport ImportTasks(TaskTable& table, const SourceTasks& source)
         if (!t.uid.isEmpty())
             fromSource.insert(t.uid);
         if ((!t.uid.isEmpty() && known.contains(t.uid)) ||
-            known.contains(TaskUid(t.task.created, t.task.title))) {
+            (!knownKeys.isEmpty() &&
+             knownKeys.contains(TaskUidKey(t.task.created, t.task.title)))) {
             skip(QStringLiteral("already in the list"));
             continue;
         }

@@ -20,6 +20,11 @@ QByteArray uidName(double created, const QString& title)
 }
 } // namespace
 
+QByteArray TaskUidKey(double created, const QString& title)
+{
+    return uidName(created, title);
+}
+
 QString TaskUid(double created, const QString& title, int occurrence)
 {
     QByteArray name = uidName(created, title);
@@ -28,7 +33,7 @@ QString TaskUid(double created, const QString& title, int occurrence)
     return QUuid::createUuidV5(TaskNamespace, name).toString(QUuid::WithoutBraces);
 }
 
-std::vector<QString> TaskUids(TaskTable& table)
+std::vector<QString> TaskUids(TaskTable& table, QSet<QByteArray>* keys)
 {
     const InsertionOrderWalk walk(table);
     const TaskFieldIndexes f(table);
@@ -38,7 +43,10 @@ std::vector<QString> TaskUids(TaskTable& table)
     for (table.First(); !table.Eof(); table.Next()) {
         const double created = table.AsDateTime(f.created);
         const QString title = table.AsString(f.title);
-        const int occurrence = ++seen[uidName(created, title)];
+        const QByteArray key = uidName(created, title);
+        const int occurrence = ++seen[key];
+        if (keys)
+            keys->insert(key);
         uids.push_back(TaskUid(created, title, occurrence));
     }
     return uids;
