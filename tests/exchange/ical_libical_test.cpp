@@ -222,3 +222,24 @@ TEST(ICalendarAgainstLibical, NoFoldCutsALineBreakInTwo)
         EXPECT_EQ(read.tasks[0].task.details, expected.details);
     }
 }
+
+TEST(ICalendarAgainstLibical, TimesAreTakenInTheZoneTheirCalendarDefines)
+{
+    // A zone no system knows, ten hours east of UTC: defined in the first calendar only.
+    const QByteArray zone = "BEGIN:VTIMEZONE\r\nTZID:Custom/Plus10\r\nBEGIN:STANDARD\r\n"
+                            "DTSTART:19700101T000000\r\nTZOFFSETFROM:+1000\r\nTZOFFSETTO:+1000\r\n"
+                            "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const QByteArray todo = "BEGIN:VTODO\r\nSUMMARY:t\r\n"
+                            "CREATED;TZID=Custom/Plus10:20260301T100000\r\n"
+                            "DUE;TZID=\"Custom/Plus10\":20260320T050000\r\nEND:VTODO\r\n";
+    const QByteArray ics = "BEGIN:VCALENDAR\r\n" + zone + todo + "END:VCALENDAR\r\n" +
+                           "BEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\n";
+    const SourceTasks read = ReadICalendar(ics, "s");
+    ASSERT_EQ(read.tasks.size(), 2u);
+    // 10:00 there is midnight in UTC, 01:00 in Berlin; 05:00 on the 20th is the 19th here.
+    EXPECT_EQ(read.tasks[0].task.created, At(2026, 3, 1, 1, 0));
+    EXPECT_EQ(read.tasks[0].task.deadline, At(2026, 3, 19));
+    // The second calendar does not define the zone: its times are the wall-clock times.
+    EXPECT_EQ(read.tasks[1].task.created, At(2026, 3, 1, 10, 0));
+    EXPECT_EQ(read.tasks[1].task.deadline, At(2026, 3, 20));
+}
