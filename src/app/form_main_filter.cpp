@@ -126,12 +126,17 @@ void TFormMain::UpdateFilterStatus()
         StatusFilterCount->hide();
         return;
     }
-    const QString& error = FilterBar->Error();
+    QString said = FilterBar->Error();
+    // Uncompleted tasks have no completion date: such a query finds nothing on this tab, and
+    // says where it would.
+    if (said.isEmpty() && FTaskViewFilter == tvfUncompleted && FTaskQuery.needsCompleted())
+        said = MatchCountText(FMatchedTasks, FTabTasks) +
+               QStringLiteral(": done: finds completed tasks, on the Completed tab");
     // A reason can be long; the status bar shows what fits, its tooltip the whole of it.
     const int room = std::max(120, statusBar()->width() * 2 / 3);
     StatusFilterCount->setText(
-        error.isEmpty() ? MatchCountText(FMatchedTasks, FTabTasks)
-                        : StatusFilterCount->fontMetrics().elidedText(error, Qt::ElideRight, room));
-    StatusFilterCount->setToolTip(error);
+        said.isEmpty() ? MatchCountText(FMatchedTasks, FTabTasks)
+                       : StatusFilterCount->fontMetrics().elidedText(said, Qt::ElideRight, room));
+    StatusFilterCount->setToolTip(said);
     StatusFilterCount->show();
 }

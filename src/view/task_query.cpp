@@ -3,6 +3,7 @@
 #include "shared/datetime.h"
 
 #include <QDate>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -301,6 +302,12 @@ TaskQuery TaskQuery::Parse(const QString& text, const QLocale& locale)
     query.FText = text.trimmed();
     query.FTerms = QueryReader(query.FText, *query.FFolding).terms();
     return query;
+}
+
+bool TaskQuery::needsCompleted() const
+{
+    return std::any_of(FTerms.begin(), FTerms.end(),
+                       [](const Term& t) { return t.kind == TermKind::Done && !t.negated; });
 }
 
 bool TaskQuery::isEmpty() const

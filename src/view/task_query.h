@@ -68,6 +68,8 @@ public:
     bool isEmpty() const;
     // The query as typed, without the spaces around it.
     const QString& text() const { return FText; }
+    // Whether only completed tasks can match: a done: term that is not negated.
+    bool needsCompleted() const;
 
     // Whether the task matches on the day `today` (a whole day). With `marks`, a match also
     // fills in where the query's words occur (reusing the vectors' memory).

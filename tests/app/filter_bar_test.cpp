@@ -216,6 +216,41 @@ TEST_F(FilterBarTest, StaysThroughCompletingAndSwitchingTabs)
     EXPECT_TRUE(form.taskViewer().documentSource().contains(QStringLiteral("Old <span")));
 }
 
+TEST_F(FilterBarTest, DoneOnTheUncompletedTabSaysWhereItFindsTasks)
+{
+    TFormMain& form = StartShown();
+    Press(form.TaskViewer, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* edit = form.FilterBar->FilterEdit;
+    const QString hint = QStringLiteral("0 of 4 tasks match: done: finds completed tasks, on the "
+                                        "Completed tab");
+    struct Case {
+        const char* query;
+        int tab;
+        QString count;
+        QString tip;
+    };
+    const Case cases[] = {
+        {"done:<2026-03-10", 0, hint, hint},
+        {"milk done:week", 0, hint, hint},
+        // Negated, it holds for every uncompleted task.
+        {"-done:today", 0, QStringLiteral("4 of 4 tasks match"), QString()},
+        {"done:<2026-03-10", 1, QStringLiteral("1 of 1 task matches"), QString()},
+        {"milk", 0, QStringLiteral("2 of 4 tasks match"), QString()},
+    };
+    for (const Case& c : cases) {
+        form.TabSetFilter->setCurrentIndex(c.tab);
+        edit->clear();
+        Type(edit, QString::fromUtf8(c.query));
+        EXPECT_EQ(form.FilterBar->Error(), QString()) << c.query; // a query it can read
+        // The status bar shows what fits of a long text, its tooltip all of it.
+        const QString count = Count(form);
+        EXPECT_TRUE(count == c.count || (count.endsWith(QChar(0x2026)) && !c.tip.isEmpty() &&
+                                         c.count.startsWith(count.chopped(1))))
+            << c.query << ": " << count.toStdString();
+        EXPECT_EQ(form.StatusFilterCount->toolTip(), c.tip) << c.query;
+    }
+}
+
 TEST_F(FilterBarTest, NewTaskStaysShownUntilTheFilterChangesAndAnotherListClearsIt)
 {
     // A clock that moves on a second at every reading, so that "created since the filter
