@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QPrinter>
+#include <QSet>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -47,6 +48,7 @@ public:
     void SetTaskViewFilter(TTaskViewFilter value) override;
     void ActionNewListExecute() override;
     void ShowStatusHint(const QString& text) override;
+    void TaskEdited(quint64 recordId) override;
 
     // --- view state -------------------------------------------------------------------------
     TSortMode GetTaskSortMode() const;
@@ -203,6 +205,7 @@ private:
     // what the last page counted for the status bar.
     TaskQuery FTaskQuery;
     double FFilterSince = NullDate;
+    QSet<quint64> FEditedSinceFilter;    // stay shown while the filter is the same
     std::optional<TaskQuery> FNextQuery; // read from the bar, not applied yet
     int FTabTasks = 0;
     int FMatchedTasks = 0;

@@ -93,6 +93,7 @@ void TFormMain::ApplyFilter()
     FTaskQuery = std::move(*FNextQuery);
     FNextQuery.reset();
     FFilterSince = Now();
+    FEditedSinceFilter.clear();
     LoadTaskView(false);
 }
 
@@ -117,7 +118,14 @@ void TFormMain::ClearFilter()
     FNextQuery.reset();
     FTaskQuery = TaskQuery();
     FFilterSince = NullDate;
+    FEditedSinceFilter.clear();
     UpdateFilterStatus();
+}
+
+void TFormMain::TaskEdited(quint64 recordId)
+{
+    if (!FTaskQuery.isEmpty())
+        FEditedSinceFilter.insert(recordId);
 }
 
 void TFormMain::UpdateFilterStatus()

@@ -93,10 +93,10 @@ void TFormMain::LoadTaskView(bool printing)
     if (!ClientDataSetMain.Active())
         return;
     // The view has let go of the last page's text just now, so its memory serves the new one.
-    TaskPage page =
-        BuildTaskPage(ClientDataSetMain, int(GetTaskSortMode()), FTaskViewFilter, printing,
-                      FImagePaths, CurrentPageStyleSheet(!FTaskQuery.isEmpty()), Today(),
-                      PageQuery{&FTaskQuery, FFilterSince}, std::move(FPageText));
+    TaskPage page = BuildTaskPage(
+        ClientDataSetMain, int(GetTaskSortMode()), FTaskViewFilter, printing, FImagePaths,
+        CurrentPageStyleSheet(!FTaskQuery.isEmpty()), Today(),
+        PageQuery{&FTaskQuery, FFilterSince, &FEditedSinceFilter}, std::move(FPageText));
     FCompletedTasks = page.FCompletedTasks;
     FTabTasks = page.tabTasks;
     FMatchedTasks = page.matched;

@@ -126,8 +126,11 @@ void TaskOperations::EditTaskItem(int recIndex)
         return;
 
     const TaskEditValues values = form.ReadValues();
+    table.SetRecNo(recIndex);
+    const quint64 edited = table.RecordId(); // its place in the order may change
     UpdateTask(table, recIndex, values.title, values.category, created, values.deadline,
                values.priority, values.details);
+    FHost.TaskEdited(edited);
     ReloadKeepingPosition();
 }
 

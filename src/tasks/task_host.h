@@ -27,4 +27,7 @@ public:
     virtual void ActionNewListExecute() = 0;
     // Text for the status bar; empty clears it.
     virtual void ShowStatusHint(const QString& text) = 0;
+    // The person changed this record (by its record id) through a dialog; a filtered page keeps
+    // showing it until the filter changes.
+    virtual void TaskEdited(quint64 recordId) { (void)recordId; }
 };

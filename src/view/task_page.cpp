@@ -234,7 +234,8 @@ TaskPage buildPage(TaskTable& table, int sortMode, TTaskViewFilter filter, bool 
                       completed};
             if (query.query->Matches(values, today, &marks))
                 ++matched;
-            else if (table.AsDateTime(fCreated) >= query.keepCreatedFrom)
+            else if (table.AsDateTime(fCreated) >= query.keepCreatedFrom ||
+                     (query.keepRecords && query.keepRecords->contains(table.RecordId())))
                 marks.clear();
             else
                 continue;

@@ -5,6 +5,7 @@
 #include "shared/todo_global.h"
 #include "view/action_links.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -30,12 +31,14 @@ struct TaskPage {
 };
 
 // What a query asks of the page: only the tasks it matches, with the words it matched marked.
-// Tasks created at or after `keepCreatedFrom` stay on the page even when they do not match, so
-// that a task just added does not vanish. With no query, or an empty one, the page is exactly
-// the unfiltered one; the caller's style sheet should then end in MatchMarkStyle.
+// Tasks created at or after `keepCreatedFrom`, and those whose record ids are in `keepRecords`,
+// stay on the page even when they do not match, so that a task just added or edited does not
+// vanish. With no query, or an empty one, the page is exactly the unfiltered one; the caller's
+// style sheet should then end in MatchMarkStyle.
 struct PageQuery {
     const TaskQuery* query = nullptr;
     double keepCreatedFrom = NullDate;
+    const QSet<quint64>* keepRecords = nullptr;
 };
 
 // The order a stored sort mode selects: only its low 7 bits count, and a value outside the

@@ -284,4 +284,33 @@ TEST_F(FilterBarTest, NewTaskStaysShownUntilTheFilterChangesAndAnotherListClears
     EXPECT_EQ(Count(form), QString());
 }
 
+TEST_F(FilterBarTest, EditedTaskStaysShownUntilTheFilterChanges)
+{
+    TFormMain& form = StartShown();
+    Press(form.TaskViewer, Qt::Key_F, Qt::ControlModifier);
+    Type(form.FilterBar->FilterEdit, QStringLiteral("milk"));
+    ASSERT_EQ(form.RecsShown(), 2);
+
+    // Renamed so that the query no longer finds it, and moved in the title order.
+    const int rec = DoneLinkOf(form, QStringLiteral("Buy <span"));
+    ASSERT_GT(rec, 0);
+    TFormTaskEdit::TestAnswer = [](TFormTaskEdit& dialog) {
+        dialog.eTitle->setText(QStringLiteral("Aardvark food"));
+        dialog.SetDetails(QString());
+        return true;
+    };
+    bool handled = false;
+    emit form.taskViewer().hotSpotClick(QStringLiteral("act:edit/%1").arg(rec), &handled);
+    TFormTaskEdit::TestAnswer = nullptr;
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(form.RecsShown(), 2);
+    EXPECT_TRUE(form.taskViewer().documentSource().contains(QStringLiteral("Aardvark food")));
+    EXPECT_EQ(Count(form), QStringLiteral("1 of 4 tasks match"));
+
+    // Another query: the edited task is judged by it like any other.
+    Press(form.FilterBar->FilterEdit, Qt::Key_Backspace);
+    EXPECT_EQ(form.RecsShown(), 1);
+    EXPECT_FALSE(form.taskViewer().documentSource().contains(QStringLiteral("Aardvark food")));
+}
+
 } // namespace
