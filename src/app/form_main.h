@@ -139,7 +139,8 @@ public:
     TFilterBar* FilterBar = nullptr;
     QLabel* StatusFilterCount = nullptr;
     QShortcut* ShortcutSlashFind = nullptr;
-    QTimer* FilterTimer = nullptr; // runs ApplyFilter once the pending keys are read
+    QShortcut* ShortcutEscapeFilter = nullptr; // Esc on the page while the filter bar is open
+    QTimer* FilterTimer = nullptr;             // runs ApplyFilter once the pending keys are read
 
     QAction* ActionExit = nullptr;
     QAction* ActionToDoNewItem = nullptr;

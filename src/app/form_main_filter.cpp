@@ -48,6 +48,14 @@ void TFormMain::CreateFilterBar(QVBoxLayout* layout)
     ShortcutSlashFind->setObjectName(QStringLiteral("ShortcutSlashFind"));
     ShortcutSlashFind->setContext(Qt::WidgetWithChildrenShortcut);
     connect(ShortcutSlashFind, &QShortcut::activated, ActionFind, &QAction::trigger);
+    // Esc on the page closes the open bar as Esc in the bar does; a link that has the focus
+    // takes the key first, to leave it.
+    ShortcutEscapeFilter = new QShortcut(QKeySequence(Qt::Key_Escape), TaskViewer);
+    ShortcutEscapeFilter->setObjectName(QStringLiteral("ShortcutEscapeFilter"));
+    ShortcutEscapeFilter->setContext(Qt::WidgetWithChildrenShortcut);
+    ShortcutEscapeFilter->setEnabled(false);
+    connect(ShortcutEscapeFilter, &QShortcut::activated, this,
+            [this] { Guarded("CloseFilter", [this] { CloseFilter(); }); });
 
     StatusFilterCount = new QLabel(statusBar());
     StatusFilterCount->setObjectName(QStringLiteral("StatusFilterCount"));
@@ -60,6 +68,7 @@ void TFormMain::ActionFindExecute()
     if (!ClientDataSetMain.Active())
         return;
     FilterBar->show();
+    ShortcutEscapeFilter->setEnabled(true);
     FilterBar->FilterEdit->setFocus(Qt::ShortcutFocusReason);
     FilterBar->FilterEdit->selectAll();
     UpdateFilterStatus();
@@ -114,6 +123,7 @@ void TFormMain::ClearFilter()
     }
     FilterBar->SetError(QString());
     FilterBar->hide();
+    ShortcutEscapeFilter->setEnabled(false);
     FilterTimer->stop();
     FNextQuery.reset();
     FTaskQuery = TaskQuery();

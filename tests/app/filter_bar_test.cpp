@@ -147,7 +147,18 @@ TEST_F(FilterBarTest, NarrowsThePageAsOneTypesAndEscapeRestoresIt)
     Press(edit, Qt::Key_Tab);
     EXPECT_TRUE(form.TaskViewer->hasFocus());
     EXPECT_EQ(form.RecsShown(), 1);
+    // On the page, Esc first leaves a link that has the focus, then closes the bar.
+    Press(form.TaskViewer, Qt::Key_Tab);
+    ASSERT_FALSE(form.taskViewer().focusedLinkTarget().isEmpty());
+    Press(form.TaskViewer, Qt::Key_Escape);
+    EXPECT_TRUE(form.taskViewer().focusedLinkTarget().isEmpty());
+    EXPECT_TRUE(form.FilterBar->isVisible());
+    Press(form.TaskViewer, Qt::Key_Escape);
+    EXPECT_FALSE(form.FilterBar->isVisible());
+    EXPECT_TRUE(form.TaskViewer->hasFocus());
+    EXPECT_EQ(form.RecsShown(), 4);
     Press(form.TaskViewer, Qt::Key_F, Qt::ControlModifier);
+    Type(edit, QStringLiteral("fix"));
     Press(edit, Qt::Key_Escape);
     EXPECT_FALSE(form.FilterBar->isVisible());
     EXPECT_EQ(form.RecsShown(), 4);
