@@ -130,7 +130,9 @@ private:
         qsizetype end = FAt;
         while (end < FText.size() && isAsciiLetter(FText[end]))
             ++end;
-        if (end == FAt || end >= FText.size() || FText[end] != u':')
+        // A web address (a scheme, a colon and two slashes) is text to find, not a filter.
+        if (end == FAt || end >= FText.size() || FText[end] != u':' ||
+            QStringView(FText).mid(end + 1, 2) == u"//")
             return textTerm(readWord());
         const QString name = FText.mid(FAt, end - FAt).toLower();
         const QString typed = FText.mid(FAt, end - FAt + 1);

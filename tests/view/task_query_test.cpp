@@ -72,6 +72,9 @@ TEST(TaskQuery, MatchesTheTasksItShould)
         {"\u201Cbuy milk\u201D", "milk"},
         {"\"au lait\" zoe", "milk"},
         {"\"https://bike\"", "bike"},
+        // A web address needs no quotes.
+        {"https://bike.example/a", "bike"},
+        {"-https://bike.example", "milk call garden book rent tax"},
         {"\"buy mi", "milk"}, // an unclosed quote runs to the end, as while typing
         // Categories: the category starts with the name.
         {"c:home", "milk garden"},
@@ -142,7 +145,7 @@ TEST(TaskQuery, BadQueriesSayWhy)
         {"foo:bar",
          "Unknown filter “foo:”. The filters are category: (c:), priority: (p:), due: and done:; "
          "put other text with a colon in quotes to find it."},
-        {"milk https://example.org",
+        {"milk https:example.org",
          "Unknown filter “https:”. The filters are category: (c:), priority: (p:), due: and "
          "done:; put other text with a colon in quotes to find it."},
         {"p:urgent", "“p:urgent” is not a priority. Use high, normal or low (or h, n, l)."},
