@@ -54,7 +54,8 @@ private:
             return found->second.get();
         QByteArray text = "BEGIN:VCALENDAR\r\n";
         for (const ScannedItem& item : FScan.items) {
-            if (item.calendar != calendar || item.kind != QLatin1String("VTIMEZONE"))
+            if (item.calendar != calendar || item.kind != QLatin1String("VTIMEZONE") ||
+                !yearlyRules(item))
                 continue;
             text += "BEGIN:VTIMEZONE\r\n";
             for (size_t i = item.first; i < item.end; ++i) {
@@ -68,6 +69,26 @@ private:
         icalcomponent* result = parsed.get();
         FCalendars.emplace(calendar, std::move(parsed));
         return result;
+    }
+
+    // Whether every rule of the zone's observances repeats yearly, as the rules of real zones do.
+    // libical works out a zone's offsets from 1970 on, observance by observance: an hourly rule
+    // takes it seconds to minutes, so such a definition is passed over and the zone is taken as
+    // one the file does not define.
+    bool yearlyRules(const ScannedItem& zone) const
+    {
+        for (size_t i = zone.first; i < zone.end; ++i) {
+            const ContentLine& l = FScan.lines[i];
+            if (!NameIs(l.name, "RRULE"))
+                continue;
+            bool yearly = false;
+            for (QStringView part : l.value.split(u';'))
+                if (part.trimmed().startsWith(u"FREQ=", Qt::CaseInsensitive))
+                    yearly = NameIs(part.trimmed().mid(5), "YEARLY");
+            if (!yearly)
+                return false;
+        }
+        return true;
     }
 
     const Scan& FScan;

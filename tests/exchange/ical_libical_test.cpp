@@ -243,3 +243,17 @@ TEST(ICalendarAgainstLibical, TimesAreTakenInTheZoneTheirCalendarDefines)
     EXPECT_EQ(read.tasks[1].task.created, At(2026, 3, 1, 10, 0));
     EXPECT_EQ(read.tasks[1].task.deadline, At(2026, 3, 20));
 }
+
+TEST(ICalendarAgainstLibical, AZoneWhoseRulesRepeatMoreOftenThanYearlyIsPassedOver)
+{
+    // libical would work out such a zone's offsets hour by hour since 1970.
+    const QByteArray ics =
+        "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Custom/Hourly\r\nBEGIN:STANDARD\r\n"
+        "DTSTART:19700101T000000\r\nRRULE:FREQ=HOURLY\r\nTZOFFSETFROM:+1000\r\n"
+        "TZOFFSETTO:+1000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+        "BEGIN:VTODO\r\nSUMMARY:t\r\nDUE;TZID=Custom/Hourly:20260320T050000\r\nEND:VTODO\r\n"
+        "END:VCALENDAR\r\n";
+    const SourceTasks read = ReadICalendar(ics, "s");
+    ASSERT_EQ(read.tasks.size(), 1u);
+    EXPECT_EQ(read.tasks[0].task.deadline, At(2026, 3, 20)); // the wall-clock time
+}
