@@ -5,70 +5,110 @@
 namespace htmlview {
 
 namespace {
-template <typename T> struct Named {
-    const char* name;
-    T value;
-};
-const Named<Tag> kTags[] = {
-    {"html", Tag::Html},   {"head", Tag::Head},   {"body", Tag::Body},     {"header", Tag::Header},
-    {"table", Tag::Table}, {"tbody", Tag::Tbody}, {"thead", Tag::Thead},   {"tfoot", Tag::Tfoot},
-    {"tr", Tag::Tr},       {"td", Tag::Td},       {"th", Tag::Th},         {"span", Tag::Span},
-    {"br", Tag::Br},       {"a", Tag::A},         {"img", Tag::Img},       {"b", Tag::B},
-    {"i", Tag::I},         {"u", Tag::U},         {"strong", Tag::Strong}, {"em", Tag::Em},
-    {"font", Tag::Font},   {"p", Tag::P},         {"div", Tag::Div},       {"center", Tag::Center},
-    {"hr", Tag::Hr},       {"style", Tag::Style}, {"script", Tag::Script}, {"title", Tag::Title},
-    {"meta", Tag::Meta},   {"link", Tag::Link},
-};
-const Named<Attr> kAttrs[] = {
-    {"class", Attr::Class},
-    {"id", Attr::Id},
-    {"style", Attr::Style},
-    {"href", Attr::Href},
-    {"src", Attr::Src},
-    {"width", Attr::Width},
-    {"height", Attr::Height},
-    {"align", Attr::Align},
-    {"valign", Attr::Valign},
-    {"border", Attr::Border},
-    {"cellspacing", Attr::Cellspacing},
-    {"cellpadding", Attr::Cellpadding},
-    {"colspan", Attr::Colspan},
-    {"bgcolor", Attr::Bgcolor},
-    {"color", Attr::Color},
-    {"face", Attr::Face},
-    {"media", Attr::Media},
-};
-
-bool equalsAscii(QStringView s, const char* name)
+// Up to eight ASCII characters in one number, so that a name is found by one switch.
+constexpr uint64_t packName(const char* name)
 {
-    qsizetype i = 0;
-    for (; name[i]; ++i) {
-        if (i >= s.size() || s[i].unicode() != char16_t(name[i]))
-            return false;
+    uint64_t key = 0;
+    for (int i = 0; name[i]; ++i)
+        key = key << 8 | uint64_t(uint8_t(name[i]));
+    return key;
+}
+
+// 0 when the name is empty, longer than `maxLength` or not ASCII: no known name is.
+uint64_t packName(QStringView name, qsizetype maxLength)
+{
+    if (name.isEmpty() || name.size() > maxLength)
+        return 0;
+    uint64_t key = 0;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u >= 0x80)
+            return 0;
+        key = key << 8 | u;
     }
-    return i == s.size();
+    return key;
 }
 } // namespace
 
 Tag tagFromName(QStringView lowerName)
 {
-    if (lowerName.isEmpty() || lowerName.size() > 6)
+    switch (packName(lowerName, 6)) {
+#define QM_TAG(name, tag)                                                                          \
+    case packName(name):                                                                           \
+        return Tag::tag;
+        QM_TAG("html", Html)
+        QM_TAG("head", Head)
+        QM_TAG("body", Body)
+        QM_TAG("header", Header)
+        QM_TAG("table", Table)
+        QM_TAG("tbody", Tbody)
+        QM_TAG("thead", Thead)
+        QM_TAG("tfoot", Tfoot)
+        QM_TAG("tr", Tr)
+        QM_TAG("td", Td)
+        QM_TAG("th", Th)
+        QM_TAG("span", Span)
+        QM_TAG("br", Br)
+        QM_TAG("a", A)
+        QM_TAG("img", Img)
+        QM_TAG("b", B)
+        QM_TAG("i", I)
+        QM_TAG("u", U)
+        QM_TAG("strong", Strong)
+        QM_TAG("em", Em)
+        QM_TAG("font", Font)
+        QM_TAG("p", P)
+        QM_TAG("div", Div)
+        QM_TAG("center", Center)
+        QM_TAG("hr", Hr)
+        QM_TAG("style", Style)
+        QM_TAG("script", Script)
+        QM_TAG("title", Title)
+        QM_TAG("meta", Meta)
+        QM_TAG("link", Link)
+#undef QM_TAG
+    default:
         return Tag::Unknown;
-    const char16_t first = lowerName[0].unicode();
-    for (const auto& e : kTags) {
-        if (char16_t(e.name[0]) == first && equalsAscii(lowerName, e.name))
-            return e.value;
     }
-    return Tag::Unknown;
 }
 
 Attr attrFromName(QStringView lowerName)
 {
-    for (const auto& e : kAttrs) {
-        if (equalsAscii(lowerName, e.name))
-            return e.value;
+    // The two eleven-letter names share their first three letters: the last eight tell them
+    // apart.
+    if (lowerName.size() == 11 && lowerName.startsWith(u"cell")) {
+        switch (packName(lowerName.mid(3), 8)) {
+        case packName("lspacing"):
+            return Attr::Cellspacing;
+        case packName("lpadding"):
+            return Attr::Cellpadding;
+        default:
+            return Attr::Unknown;
+        }
     }
-    return Attr::Unknown;
+    switch (packName(lowerName, 8)) {
+#define QM_ATTR(name, attr)                                                                        \
+    case packName(name):                                                                           \
+        return Attr::attr;
+        QM_ATTR("class", Class)
+        QM_ATTR("id", Id)
+        QM_ATTR("style", Style)
+        QM_ATTR("href", Href)
+        QM_ATTR("src", Src)
+        QM_ATTR("width", Width)
+        QM_ATTR("height", Height)
+        QM_ATTR("align", Align)
+        QM_ATTR("valign", Valign)
+        QM_ATTR("border", Border)
+        QM_ATTR("colspan", Colspan)
+        QM_ATTR("bgcolor", Bgcolor)
+        QM_ATTR("color", Color)
+        QM_ATTR("face", Face)
+        QM_ATTR("media", Media)
+#undef QM_ATTR
+    default:
+        return Attr::Unknown;
+    }
 }
 
 bool isVoidTag(Tag tag)

@@ -86,6 +86,41 @@ TEST(Geometry, SpacingColspanAndFixedWidth)
     EXPECT_NEAR(all.top() - one.bottom(), 4, 0.01);
 }
 
+TEST(Geometry, SpacingAndSpanNumbersTable)
+{
+    // Attribute numbers as browsers read them: leading digits, spaces around, a fallback when
+    // there are none, limits.
+    struct Case {
+        const char* spacing;
+        float gap; // between the two cells of the first row
+        const char* span;
+        bool spansBoth; // the second row's cell runs under both cells
+    };
+    const Case cases[] = {
+        {"", 2, "", false},
+        {"0", 0, "1", false},
+        {"7", 7, "2", true},
+        {" 7 ", 7, " 2 ", true},
+        {"7px", 7, "2px", true},
+        {"007", 7, "02", true},
+        {"x", 2, "x", false},
+        {"-3", 0, "0", false},
+        {"+6", 6, "+2", true},
+        {"5000", 1000, "1000", true},
+        {"12345678901", 2, "-1", false},
+    };
+    for (const Case& c : cases) {
+        Laid l(QStringLiteral("<table cellspacing=\"%1\"><tr><td bgcolor=\"#000001\">one</td>"
+                              "<td bgcolor=\"#000002\">two</td></tr><tr><td colspan=\"%2\" "
+                              "bgcolor=\"#000003\">x</td></tr></table>")
+                   .arg(QLatin1StringView(c.spacing), QLatin1StringView(c.span)),
+               800);
+        const QRectF one = l.fill(0x000001), two = l.fill(0x000002), under = l.fill(0x000003);
+        EXPECT_NEAR(two.left() - one.right(), c.gap, 0.01) << c.spacing;
+        EXPECT_EQ(under.right() > one.right() + 1, c.spansBoth) << c.span;
+    }
+}
+
 TEST(Geometry, RightAlignmentAndWrapping)
 {
     const QString body =

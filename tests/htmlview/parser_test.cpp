@@ -97,6 +97,100 @@ TEST(HtmlParser, AwkwardMarkupTable)
     }
 }
 
+TEST(HtmlParser, NamesTable)
+{
+    // Known names, and names that differ from one only at an edge; the parser lower-cases
+    // before asking.
+    struct TagCase {
+        QString name;
+        Tag tag;
+    };
+    const TagCase tags[] = {
+        {u"a"_qs, Tag::A},
+        {u"b"_qs, Tag::B},
+        {u"i"_qs, Tag::I},
+        {u"u"_qs, Tag::U},
+        {u"p"_qs, Tag::P},
+        {u"tr"_qs, Tag::Tr},
+        {u"td"_qs, Tag::Td},
+        {u"th"_qs, Tag::Th},
+        {u"br"_qs, Tag::Br},
+        {u"em"_qs, Tag::Em},
+        {u"hr"_qs, Tag::Hr},
+        {u"img"_qs, Tag::Img},
+        {u"div"_qs, Tag::Div},
+        {u"html"_qs, Tag::Html},
+        {u"head"_qs, Tag::Head},
+        {u"body"_qs, Tag::Body},
+        {u"span"_qs, Tag::Span},
+        {u"font"_qs, Tag::Font},
+        {u"meta"_qs, Tag::Meta},
+        {u"link"_qs, Tag::Link},
+        {u"table"_qs, Tag::Table},
+        {u"tbody"_qs, Tag::Tbody},
+        {u"thead"_qs, Tag::Thead},
+        {u"tfoot"_qs, Tag::Tfoot},
+        {u"style"_qs, Tag::Style},
+        {u"title"_qs, Tag::Title},
+        {u"header"_qs, Tag::Header},
+        {u"strong"_qs, Tag::Strong},
+        {u"center"_qs, Tag::Center},
+        {u"script"_qs, Tag::Script},
+        {u""_qs, Tag::Unknown},
+        {u"t"_qs, Tag::Unknown},
+        {u"tablex"_qs, Tag::Unknown},
+        {u"xtable"_qs, Tag::Unknown},
+        {u"tabl"_qs, Tag::Unknown},
+        {u"TABLE"_qs, Tag::Unknown},
+        {u"headers"_qs, Tag::Unknown},
+        {u"strongest"_qs, Tag::Unknown},
+        {u"t\0"_qs, Tag::Unknown},
+        {u"\0td"_qs, Tag::Unknown},
+        {u"t\u0164"_qs, Tag::Unknown},
+        {u"\u0174d"_qs, Tag::Unknown},
+    };
+    for (const TagCase& c : tags)
+        EXPECT_EQ(tagFromName(c.name), c.tag) << c.name.toStdString();
+
+    struct AttrCase {
+        QString name;
+        Attr attr;
+    };
+    const AttrCase attrs[] = {
+        {u"id"_qs, Attr::Id},
+        {u"src"_qs, Attr::Src},
+        {u"href"_qs, Attr::Href},
+        {u"face"_qs, Attr::Face},
+        {u"class"_qs, Attr::Class},
+        {u"style"_qs, Attr::Style},
+        {u"width"_qs, Attr::Width},
+        {u"align"_qs, Attr::Align},
+        {u"color"_qs, Attr::Color},
+        {u"media"_qs, Attr::Media},
+        {u"height"_qs, Attr::Height},
+        {u"valign"_qs, Attr::Valign},
+        {u"border"_qs, Attr::Border},
+        {u"colspan"_qs, Attr::Colspan},
+        {u"bgcolor"_qs, Attr::Bgcolor},
+        {u"cellspacing"_qs, Attr::Cellspacing},
+        {u"cellpadding"_qs, Attr::Cellpadding},
+        {u""_qs, Attr::Unknown},
+        {u"i"_qs, Attr::Unknown},
+        {u"ids"_qs, Attr::Unknown},
+        {u"cellspacinG"_qs, Attr::Unknown},
+        {u"cellspacings"_qs, Attr::Unknown},
+        {u"cellspacin"_qs, Attr::Unknown},
+        {u"callspacing"_qs, Attr::Unknown},
+        {u"celllpadding"_qs, Attr::Unknown},
+        {u"xellpadding"_qs, Attr::Unknown},
+        {u"rowspan"_qs, Attr::Unknown},
+        {u"id\0"_qs, Attr::Unknown},
+        {u"cla\u00DFs"_qs, Attr::Unknown},
+    };
+    for (const AttrCase& c : attrs)
+        EXPECT_EQ(attrFromName(c.name), c.attr) << c.name.toStdString();
+}
+
 TEST(HtmlParser, AttributesAreReadAndDecoded)
 {
     auto dom = parseHtml(u"<a href=\"act:done/12\" class=button title=x>t</a>"
