@@ -1,6 +1,7 @@
 #include "htmlview/dom.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace htmlview {
 
@@ -243,9 +244,18 @@ uint32_t Dom::atomOf(Attr name, QStringView value)
 {
     if (name == Attr::Href || name == Attr::Src)
         return 0;
+    // Four characters a step: values are hashed for every attribute of every element.
     uint64_t h = 1469598103934665603ull ^ uint64_t(value.size());
-    for (QChar c : value)
-        h = (h ^ c.unicode()) * 1099511628211ull;
+    const char16_t* p = reinterpret_cast<const char16_t*>(value.data());
+    qsizetype n = value.size();
+    for (; n >= 4; p += 4, n -= 4) {
+        uint64_t chunk;
+        std::memcpy(&chunk, p, sizeof chunk);
+        h = (h ^ chunk) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; n > 0; ++p, --n)
+        h = (h ^ *p) * 1099511628211ull;
     if (FAtomSlots.empty())
         FAtomSlots.resize(256);
     size_t mask = FAtomSlots.size() - 1;

@@ -2,13 +2,25 @@
 
 #include "htmlview/entities.h"
 
+#include <algorithm>
+
 namespace htmlview {
 
 namespace {
 
+constexpr uint64_t SpaceBits =
+    (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t') | (1ull << '\f');
+// What ends a tag name, and what ends an attribute's name.
+constexpr uint64_t TagNameEndBits = SpaceBits | (1ull << '/') | (1ull << '>');
+constexpr uint64_t AttrNameEndBits = TagNameEndBits | (1ull << '=');
+
+inline bool inSet(char16_t c, uint64_t bits)
+{
+    return c < 64 && ((bits >> c) & 1);
+}
 inline bool isSpace(char16_t c)
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+    return inSet(c, SpaceBits);
 }
 inline bool isAsciiLetter(char16_t c)
 {
@@ -49,7 +61,7 @@ public:
         qsizetype i = 0;
         while (i < FSize) {
             if (FData[i] != u'<') {
-                i = FSrc.indexOf(u'<', i); // vectorised search
+                i = find(u'<', i);
                 if (i < 0)
                     break;
             }
@@ -65,6 +77,18 @@ public:
     }
 
 private:
+    // The next `c` at or after `from`, -1 when none. Most runs between tags and most attribute
+    // values are short, so a plain look at the first characters beats the library's call.
+    qsizetype find(char16_t c, qsizetype from) const
+    {
+        const qsizetype near = std::min(FSize, from + 32);
+        for (qsizetype k = from; k < near; ++k) {
+            if (FData[k] == c)
+                return k;
+        }
+        return near < FSize ? FSrc.indexOf(QChar(c), near) : -1;
+    }
+
     QStringView view(qsizetype from, qsizetype to) const
     {
         return QStringView(FSrc).mid(from, to - from);
@@ -146,7 +170,7 @@ private:
     qsizetype readName(qsizetype k, Tag& tag, QStringView& unknownName)
     {
         qsizetype start = k;
-        while (k < FSize && !isSpace(FData[k]) && FData[k] != u'/' && FData[k] != u'>')
+        while (k < FSize && !inSet(FData[k], TagNameEndBits))
             ++k;
         char16_t buf[16];
         tag = tagFromName(lowerShortName(start, k, buf));
@@ -174,8 +198,7 @@ private:
             }
             qsizetype nameStart = k;
             ++k; // the first character may be anything, even '='
-            while (k < FSize && !isSpace(FData[k]) && FData[k] != u'/' && FData[k] != u'>' &&
-                   FData[k] != u'=')
+            while (k < FSize && !inSet(FData[k], AttrNameEndBits))
                 ++k;
             qsizetype nameEnd = k;
             while (k < FSize && isSpace(FData[k]))
@@ -190,7 +213,7 @@ private:
                 if (FData[k] == u'"' || FData[k] == u'\'') {
                     char16_t q = FData[k];
                     qsizetype vs = ++k;
-                    k = FSrc.indexOf(QChar(q), k);
+                    k = find(q, k);
                     if (k < 0)
                         return FSize - i;
                     value = view(vs, k);

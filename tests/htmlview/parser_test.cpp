@@ -191,6 +191,60 @@ TEST(HtmlParser, NamesTable)
         EXPECT_EQ(attrFromName(c.name), c.attr) << c.name.toStdString();
 }
 
+TEST(HtmlParser, LongAndShortRunsTable)
+{
+    // Text runs and quoted values of every length around where the search changes its method,
+    // the markup after them found and nothing lost; a quote that never closes drops the tag.
+    const int lengths[] = {0, 1, 30, 31, 32, 33, 34, 63, 64, 65, 200};
+    for (int n : lengths) {
+        const QString run(n, u'x');
+        const QString html = u"<p>"_qs + run + u"<b class=\""_qs + run + u"\" id='"_qs + run +
+                             u"'>"_qs + run + u"</b>"_qs + run + u"<i>end</i>"_qs;
+        auto dom = parseHtml(html);
+        const uint32_t b = dom->find(Tag::B);
+        ASSERT_NE(b, NoNode) << n;
+        EXPECT_EQ(dom->attribute(b, Attr::Class), run) << n;
+        EXPECT_EQ(dom->attribute(b, Attr::Id), run) << n;
+        EXPECT_EQ(dom->textContent(b), run) << n;
+        EXPECT_EQ(dom->textContent(dom->find(Tag::Body)), run + run + run + u"end"_qs) << n;
+        EXPECT_NE(dom->find(Tag::I), NoNode) << n;
+
+        auto open = parseHtml(u"<p>a<b class=\""_qs + run + u">c"_qs);
+        EXPECT_EQ(open->find(Tag::B), NoNode) << n;
+        EXPECT_EQ(open->textContent(open->find(Tag::Body)), u"a"_qs) << n;
+    }
+}
+
+TEST(HtmlParser, EqualValuesShareAtomsTable)
+{
+    // Styling compares atoms instead of text: equal values must share one, and values that
+    // differ anywhere (in a whole step of four characters or in the rest) must not.
+    const QString values[] = {
+        u""_qs,          u"a"_qs,         u"ab"_qs,        u"abc"_qs,
+        u"abcd"_qs,      u"abce"_qs,      u"abcde"_qs,     u"abcdf"_qs,
+        u"bbcde"_qs,     u"abcdefgh"_qs,  u"abcdefgi"_qs,  u"abcdefghi"_qs,
+        u"Abcdefghi"_qs, u"alternate"_qs, u"alternatf"_qs, u"\u00e9t\u00e9"_qs};
+    QString html;
+    for (const QString& a : values) {
+        for (const QString& b : values)
+            html +=
+                u"<span class=\""_qs + a + u"\"></span><span class=\""_qs + b + u"\"></span>"_qs;
+    }
+    auto dom = parseHtml(html);
+    std::vector<uint32_t> spans;
+    for (uint32_t i = 0; i < dom->nodeCount(); ++i) {
+        if (dom->node(i).tag == Tag::Span)
+            spans.push_back(i);
+    }
+    ASSERT_EQ(spans.size(), std::size(values) * std::size(values) * 2);
+    for (size_t k = 0; k < spans.size(); k += 2) {
+        const Attribute& x = *dom->attributesBegin(spans[k]);
+        const Attribute& y = *dom->attributesBegin(spans[k + 1]);
+        EXPECT_EQ(x.atom == y.atom, x.value == y.value)
+            << x.value.toString().toStdString() << " " << y.value.toString().toStdString();
+    }
+}
+
 TEST(HtmlParser, AttributesAreReadAndDecoded)
 {
     auto dom = parseHtml(u"<a href=\"act:done/12\" class=button title=x>t</a>"
