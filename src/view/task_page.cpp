@@ -127,12 +127,72 @@ void appendGroupRow(QString& out, Grouping grouping, const QString& key)
     out += crlf;
 }
 
-void appendButton(QString& out, TActionKind kind, int recIndex, const ActionImagePaths& images)
-{
-    out += QStringView(u"<td class=\"action\">");
-    AppendActionLink(out, kind, recIndex, images);
-    out += QStringView(u"</td>");
-}
+// The cell of a row's buttons is the same on every row but for the record index in its links,
+// so its text is made once per kind of row, in pieces that go between the indexes.
+class ButtonCells {
+public:
+    ButtonCells(const ActionImagePaths& images, bool completedView)
+        : FImages(images), FCompletedView(completedView)
+    {
+    }
+
+    void append(QString& out, bool alternate, bool completed, int recIndex)
+    {
+        const std::vector<QString>& pieces = FPieces[alternate][completed];
+        if (pieces.empty())
+            make(FPieces[alternate][completed], alternate, completed);
+        char16_t digits[12];
+        const QStringView number = decimal(recIndex, digits);
+        out += pieces.front();
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            out += number;
+            out += pieces[i];
+        }
+    }
+
+private:
+    static QStringView decimal(int value, char16_t (&digits)[12])
+    {
+        unsigned magnitude =
+            value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        int n = 12;
+        do {
+            digits[--n] = static_cast<char16_t>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0)
+            digits[--n] = u'-';
+        return QStringView(digits + n, 12 - n);
+    }
+
+    void make(std::vector<QString>& pieces, bool alternate, bool completed) const
+    {
+        QString piece = QStringLiteral("<td width=\"96\" align=\"right\">\r\n");
+        piece +=
+            alternate
+                ? QStringView(u"<table border=\"0\" cellspacing=\"0\" class=\"alternate\"><tr>")
+                : QStringView(u"<table border=\"0\" cellspacing=\"0\"><tr>");
+        const auto button = [&](TActionKind kind) {
+            piece += QStringView(u"<td class=\"action\">");
+            AppendActionLinkHead(piece, kind);
+            pieces.push_back(std::move(piece));
+            piece = QString();
+            AppendActionLinkTail(piece, kind, FImages);
+            piece += QStringView(u"</td>");
+        };
+        if (!FCompletedView)
+            button(TActionKind::Edit);
+        button(completed ? TActionKind::Undo : TActionKind::Done);
+        button(TActionKind::DoAgain);
+        button(TActionKind::More);
+        piece += QStringView(u"</tr></table>\r\n</td>\r\n");
+        pieces.push_back(std::move(piece));
+    }
+
+    const ActionImagePaths& FImages;
+    const bool FCompletedView;
+    std::vector<QString> FPieces[2][2]; // by alternate, completed
+};
 
 void appendMessageRow(QString& out, QStringView message)
 {
@@ -200,6 +260,7 @@ TaskPage buildPage(TaskTable& table, int sortMode, TTaskViewFilter filter, bool 
     page.rows.reserve(size_t(table.RecordCount()));
 
     DateTexts dates;
+    ButtonCells buttons(images, completedView);
     bool alternate = false;
     bool haveGroup = false;
     QString lastKey;
@@ -304,18 +365,7 @@ TaskPage buildPage(TaskTable& table, int sortMode, TTaskViewFilter filter, bool 
         if (printing) {
             out += QStringView(u"<td></td>\r\n");
         } else {
-            out += QStringView(u"<td width=\"96\" align=\"right\">\r\n");
-            out +=
-                alternate
-                    ? QStringView(u"<table border=\"0\" cellspacing=\"0\" class=\"alternate\"><tr>")
-                    : QStringView(u"<table border=\"0\" cellspacing=\"0\"><tr>");
-            if (!completedView)
-                appendButton(out, TActionKind::Edit, recIndex, images);
-            appendButton(out, isCompleted ? TActionKind::Undo : TActionKind::Done, recIndex,
-                         images);
-            appendButton(out, TActionKind::DoAgain, recIndex, images);
-            appendButton(out, TActionKind::More, recIndex, images);
-            out += QStringView(u"</tr></table>\r\n</td>\r\n");
+            buttons.append(out, alternate, isCompleted, recIndex);
         }
         out += QStringView(u"</tr>\r\n");
 

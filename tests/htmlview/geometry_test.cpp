@@ -209,6 +209,35 @@ TEST(Geometry, ImagesAndPlaceholders)
     EXPECT_DOUBLE_EQ(images[0].bottom(), images[2].bottom() - 0); // all on one baseline
 }
 
+TEST(Geometry, ImageLookupsTable)
+{
+    // More paths than the cache keeps at hand, asked for in turns and with spaces around:
+    // every answer is the image of the path asked for.
+    QTemporaryDir dir;
+    std::vector<QString> paths;
+    for (int i = 0; i < 11; ++i) {
+        QImage img(10 + i, 5 + i, QImage::Format_ARGB32);
+        img.fill(Qt::blue);
+        paths.push_back(dir.path() + QStringLiteral("/i%1.png").arg(i));
+        ASSERT_TRUE(img.save(paths.back()));
+    }
+    paths.push_back(dir.path() + u"/missing.png"_qs);
+    ImageCache cache;
+    const int order[] = {0, 1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 11, 10, 2, 2, 9, 5, 0};
+    for (int round = 0; round < 2; ++round) {
+        for (int i : order) {
+            const QString asked =
+                round == 0 ? paths[size_t(i)] : u"  "_qs + paths[size_t(i)] + u" "_qs;
+            const QSize size = cache.entry(cache.indexOf(asked)).size;
+            const QSize expected =
+                i == 11 ? QSize(ImageCache::PlaceholderSize, ImageCache::PlaceholderSize)
+                        : QSize(10 + i, 5 + i);
+            EXPECT_EQ(size, expected) << "image " << i << " round " << round;
+        }
+    }
+    EXPECT_EQ(cache.indexOf(paths[3]), cache.indexOf(u" "_qs + paths[3]));
+}
+
 TEST(Geometry, EmptyAndHugeInputsLayOut)
 {
     Laid empty(QString(), 300);
