@@ -6,17 +6,8 @@
 namespace htmlview {
 
 namespace {
-// Up to eight ASCII characters in one number, so that a name is found by one switch.
-constexpr uint64_t packName(const char* name)
-{
-    uint64_t key = 0;
-    for (int i = 0; name[i]; ++i)
-        key = key << 8 | uint64_t(uint8_t(name[i]));
-    return key;
-}
-
 // 0 when the name is empty, longer than `maxLength` or not ASCII: no known name is.
-uint64_t packName(QStringView name, qsizetype maxLength)
+uint64_t packView(QStringView name, qsizetype maxLength)
 {
     if (name.isEmpty() || name.size() > maxLength)
         return 0;
@@ -29,87 +20,95 @@ uint64_t packName(QStringView name, qsizetype maxLength)
     }
     return key;
 }
+
+template <typename T> struct Named {
+    const char* name;
+    T value;
+};
+constexpr Named<Tag> kTags[] = {
+    {"html", Tag::Html},   {"head", Tag::Head},   {"body", Tag::Body},     {"header", Tag::Header},
+    {"table", Tag::Table}, {"tbody", Tag::Tbody}, {"thead", Tag::Thead},   {"tfoot", Tag::Tfoot},
+    {"tr", Tag::Tr},       {"td", Tag::Td},       {"th", Tag::Th},         {"span", Tag::Span},
+    {"br", Tag::Br},       {"a", Tag::A},         {"img", Tag::Img},       {"b", Tag::B},
+    {"i", Tag::I},         {"u", Tag::U},         {"strong", Tag::Strong}, {"em", Tag::Em},
+    {"font", Tag::Font},   {"p", Tag::P},         {"div", Tag::Div},       {"center", Tag::Center},
+    {"hr", Tag::Hr},       {"style", Tag::Style}, {"script", Tag::Script}, {"title", Tag::Title},
+    {"meta", Tag::Meta},   {"link", Tag::Link},
+};
+constexpr Named<Attr> kAttrs[] = {
+    {"class", Attr::Class},   {"id", Attr::Id},           {"style", Attr::Style},
+    {"href", Attr::Href},     {"src", Attr::Src},         {"width", Attr::Width},
+    {"height", Attr::Height}, {"align", Attr::Align},     {"valign", Attr::Valign},
+    {"border", Attr::Border}, {"colspan", Attr::Colspan}, {"bgcolor", Attr::Bgcolor},
+    {"color", Attr::Color},   {"face", Attr::Face},       {"media", Attr::Media},
+};
+
+// A table indexed by a multiplicative hash of the packed name, one name to a slot (checked when
+// compiling), so a lookup is one multiplication and one comparison.
+template <typename T, size_t Bits> struct NameTable {
+    struct Slot {
+        uint64_t key = 0;
+        T value{};
+    };
+    Slot entries[size_t(1) << Bits] = {};
+    uint64_t multiplier = 0;
+    bool oneToASlot = true;
+
+    static constexpr size_t slotOf(uint64_t key, uint64_t multiplier)
+    {
+        return size_t((key * multiplier) >> (64 - Bits));
+    }
+    template <size_t N>
+    constexpr NameTable(const Named<T> (&names)[N], uint64_t mult) : multiplier(mult)
+    {
+        for (const Named<T>& n : names) {
+            const uint64_t key = packName(n.name);
+            Slot& slot = entries[slotOf(key, multiplier)];
+            oneToASlot = oneToASlot && slot.key == 0;
+            slot = {key, n.value};
+        }
+    }
+    T find(uint64_t key, T none) const
+    {
+        const Slot& slot = entries[slotOf(key, multiplier)];
+        return key != 0 && slot.key == key ? slot.value : none;
+    }
+};
+
+constexpr NameTable<Tag, 6> kTagTable(kTags, 0xa81aa40a2b0b8c13ull);
+static_assert(kTagTable.oneToASlot, "two tag names share a slot: choose another multiplier");
+constexpr NameTable<Attr, 5> kAttrTable(kAttrs, 0x19999e3fa46d6753ull);
+static_assert(kAttrTable.oneToASlot, "two attribute names share a slot: choose another multiplier");
 } // namespace
+
+Tag tagFromPackedName(uint64_t key)
+{
+    return kTagTable.find(key, Tag::Unknown);
+}
+
+Attr attrFromPackedName(uint64_t key)
+{
+    return kAttrTable.find(key, Attr::Unknown);
+}
 
 Tag tagFromName(QStringView lowerName)
 {
-    switch (packName(lowerName, 6)) {
-#define QM_TAG(name, tag)                                                                          \
-    case packName(name):                                                                           \
-        return Tag::tag;
-        QM_TAG("html", Html)
-        QM_TAG("head", Head)
-        QM_TAG("body", Body)
-        QM_TAG("header", Header)
-        QM_TAG("table", Table)
-        QM_TAG("tbody", Tbody)
-        QM_TAG("thead", Thead)
-        QM_TAG("tfoot", Tfoot)
-        QM_TAG("tr", Tr)
-        QM_TAG("td", Td)
-        QM_TAG("th", Th)
-        QM_TAG("span", Span)
-        QM_TAG("br", Br)
-        QM_TAG("a", A)
-        QM_TAG("img", Img)
-        QM_TAG("b", B)
-        QM_TAG("i", I)
-        QM_TAG("u", U)
-        QM_TAG("strong", Strong)
-        QM_TAG("em", Em)
-        QM_TAG("font", Font)
-        QM_TAG("p", P)
-        QM_TAG("div", Div)
-        QM_TAG("center", Center)
-        QM_TAG("hr", Hr)
-        QM_TAG("style", Style)
-        QM_TAG("script", Script)
-        QM_TAG("title", Title)
-        QM_TAG("meta", Meta)
-        QM_TAG("link", Link)
-#undef QM_TAG
-    default:
-        return Tag::Unknown;
-    }
+    return tagFromPackedName(packView(lowerName, 8));
 }
 
 Attr attrFromName(QStringView lowerName)
 {
     // The two eleven-letter names share their first three letters: the last eight tell them
     // apart.
-    if (lowerName.size() == 11 && lowerName.startsWith(u"cell")) {
-        switch (packName(lowerName.mid(3), 8)) {
-        case packName("lspacing"):
+    if (lowerName.size() == 11 && lowerName.startsWith(u"cel")) {
+        const uint64_t rest = packView(lowerName.mid(3), 8);
+        if (rest == packName("lspacing"))
             return Attr::Cellspacing;
-        case packName("lpadding"):
+        if (rest == packName("lpadding"))
             return Attr::Cellpadding;
-        default:
-            return Attr::Unknown;
-        }
-    }
-    switch (packName(lowerName, 8)) {
-#define QM_ATTR(name, attr)                                                                        \
-    case packName(name):                                                                           \
-        return Attr::attr;
-        QM_ATTR("class", Class)
-        QM_ATTR("id", Id)
-        QM_ATTR("style", Style)
-        QM_ATTR("href", Href)
-        QM_ATTR("src", Src)
-        QM_ATTR("width", Width)
-        QM_ATTR("height", Height)
-        QM_ATTR("align", Align)
-        QM_ATTR("valign", Valign)
-        QM_ATTR("border", Border)
-        QM_ATTR("colspan", Colspan)
-        QM_ATTR("bgcolor", Bgcolor)
-        QM_ATTR("color", Color)
-        QM_ATTR("face", Face)
-        QM_ATTR("media", Media)
-#undef QM_ATTR
-    default:
         return Attr::Unknown;
     }
+    return attrFromPackedName(packView(lowerName, 8));
 }
 
 bool isVoidTag(Tag tag)

@@ -166,14 +166,28 @@ private:
         return QStringView(buf, len);
     }
 
+    // The source's characters from..to lower-cased and packed (dom.h), 0 when they cannot be.
+    uint64_t packLower(qsizetype from, qsizetype to) const
+    {
+        if (to - from > 8)
+            return 0;
+        uint64_t key = 0;
+        for (qsizetype m = from; m < to; ++m) {
+            const char16_t c = lower(FData[m]);
+            if (c == 0 || c >= 0x80)
+                return 0;
+            key = key << 8 | c;
+        }
+        return key;
+    }
+
     // Reads a tag name at k, lower-cased; returns its end.
     qsizetype readName(qsizetype k, Tag& tag, QStringView& unknownName)
     {
         qsizetype start = k;
         while (k < FSize && !inSet(FData[k], TagNameEndBits))
             ++k;
-        char16_t buf[16];
-        tag = tagFromName(lowerShortName(start, k, buf));
+        tag = tagFromPackedName(packLower(start, k));
         if (tag == Tag::Unknown)
             unknownName = FDom.keep(view(start, k).toString().toLower());
         return k;
@@ -225,8 +239,13 @@ private:
                     value = view(vs, k);
                 }
             }
-            char16_t nb[16];
-            Attr a = attrFromName(lowerShortName(nameStart, nameEnd, nb));
+            Attr a;
+            if (nameEnd - nameStart <= 8) {
+                a = attrFromPackedName(packLower(nameStart, nameEnd));
+            } else {
+                char16_t nb[16];
+                a = attrFromName(lowerShortName(nameStart, nameEnd, nb));
+            }
             if (a != Attr::Unknown) {
                 if (mayHoldEntity(value)) {
                     QString decoded;
