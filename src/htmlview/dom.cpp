@@ -262,7 +262,9 @@ uint32_t Dom::atomOf(Attr name, QStringView value)
         AtomSlot& slot = FAtomSlots[i];
         if (slot.atom == 0)
             break;
-        if (slot.hash == h && slot.value == value)
+        // Compared in place: the library's comparison is a call for a few characters.
+        if (slot.hash == h && slot.value.size() == value.size() &&
+            std::memcmp(slot.value.data(), value.data(), size_t(value.size()) * 2) == 0)
             return slot.atom;
     }
     if ((FAtomCount + 1) * 2 > FAtomSlots.size()) {

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace htmlview {
 
 namespace {
@@ -13,6 +17,7 @@ constexpr uint64_t SpaceBits =
 // What ends a tag name, and what ends an attribute's name.
 constexpr uint64_t TagNameEndBits = SpaceBits | (1ull << '/') | (1ull << '>');
 constexpr uint64_t AttrNameEndBits = TagNameEndBits | (1ull << '=');
+constexpr uint64_t SpaceOrSlashBits = SpaceBits | (1ull << '/');
 
 inline bool inSet(char16_t c, uint64_t bits)
 {
@@ -59,10 +64,16 @@ public:
     {
         qsizetype textStart = 0;
         qsizetype i = 0;
+        FTextAmpersand = false;
         while (i < FSize) {
             if (FData[i] != u'<') {
-                i = find(u'<', i);
-                if (i < 0)
+                // Whether the text holds a character reference is noted on the way.
+                i = findEither(i, u'<', u'&');
+                if (i < FSize && FData[i] == u'&') {
+                    FTextAmpersand = true;
+                    i = findEither(i + 1, u'<', u'<');
+                }
+                if (i >= FSize)
                     break;
             }
             qsizetype used = markup(i, textStart);
@@ -72,21 +83,33 @@ public:
             }
             i += used;
             textStart = i;
+            FTextAmpersand = false;
         }
         flushText(textStart, FSize);
     }
 
 private:
-    // The next `c` at or after `from`, -1 when none. Most runs between tags and most attribute
-    // values are short, so a plain look at the first characters beats the library's call.
-    qsizetype find(char16_t c, qsizetype from) const
+    // The first place at or after `from` holding `a` or `b`; FSize when none. Eight characters
+    // a step where the processor allows: texts, paths and addresses are long.
+    qsizetype findEither(qsizetype from, char16_t a, char16_t b) const
     {
-        const qsizetype near = std::min(FSize, from + 32);
-        for (qsizetype k = from; k < near; ++k) {
-            if (FData[k] == c)
+        qsizetype k = from;
+#ifdef __SSE2__
+        const __m128i va = _mm_set1_epi16(short(a));
+        const __m128i vb = _mm_set1_epi16(short(b));
+        for (; k + 8 <= FSize; k += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + k));
+            const int mask =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb)));
+            if (mask != 0)
+                return k + (__builtin_ctz(unsigned(mask)) >> 1);
+        }
+#endif
+        for (; k < FSize; ++k) {
+            if (FData[k] == a || FData[k] == b)
                 return k;
         }
-        return near < FSize ? FSrc.indexOf(QChar(c), near) : -1;
+        return FSize;
     }
 
     QStringView view(qsizetype from, qsizetype to) const
@@ -202,7 +225,7 @@ private:
         FAttrs.clear();
         // Attributes.
         for (;;) {
-            while (k < FSize && (isSpace(FData[k]) || FData[k] == u'/'))
+            while (k < FSize && inSet(FData[k], SpaceOrSlashBits))
                 ++k;
             if (k >= FSize)
                 return FSize - i; // a tag cut off by the end of input is dropped
@@ -218,6 +241,7 @@ private:
             while (k < FSize && isSpace(FData[k]))
                 ++k;
             QStringView value;
+            bool ampersand = false;
             if (k < FSize && FData[k] == u'=') {
                 ++k;
                 while (k < FSize && isSpace(FData[k]))
@@ -227,8 +251,11 @@ private:
                 if (FData[k] == u'"' || FData[k] == u'\'') {
                     char16_t q = FData[k];
                     qsizetype vs = ++k;
-                    k = find(q, k);
-                    if (k < 0)
+                    k = findEither(k, q, u'&');
+                    ampersand = k < FSize && FData[k] == u'&';
+                    if (ampersand)
+                        k = findEither(k + 1, q, q);
+                    if (k >= FSize)
                         return FSize - i;
                     value = view(vs, k);
                     ++k;
@@ -237,6 +264,7 @@ private:
                     while (k < FSize && !isSpace(FData[k]) && FData[k] != u'>')
                         ++k;
                     value = view(vs, k);
+                    ampersand = mayHoldEntity(value);
                 }
             }
             Attr a;
@@ -247,7 +275,7 @@ private:
                 a = attrFromName(lowerShortName(nameStart, nameEnd, nb));
             }
             if (a != Attr::Unknown) {
-                if (mayHoldEntity(value)) {
+                if (ampersand) {
                     QString decoded;
                     decodeEntities(value, decoded);
                     value = FDom.keep(std::move(decoded));
@@ -347,8 +375,14 @@ private:
         return used;
     }
 
-    uint32_t current() const { return FStack.back(); }
-    Tag currentTag() const { return FDom.node(FStack.back()).tag; }
+    uint32_t current() const
+    {
+        return FStack.back();
+    }
+    Tag currentTag() const
+    {
+        return FDom.node(FStack.back()).tag;
+    }
     bool inTableNotCell() const
     {
         Tag t = currentTag();
@@ -548,7 +582,7 @@ private:
         } else {
             ensureBody();
         }
-        if (mayHoldEntity(text)) {
+        if (FTextAmpersand) {
             QString decoded;
             decodeEntities(text, decoded);
             text = FDom.keep(std::move(decoded));
@@ -571,6 +605,8 @@ private:
     uint32_t FRawParent = NoNode;
     uint32_t FFosterTable = NoNode;
     bool FSeenElement = false;
+    bool FTextAmpersand = false; // the text since the last markup holds an '&'
+
     uint32_t FFosterPrev = NoNode;
 };
 

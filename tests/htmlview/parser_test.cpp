@@ -245,6 +245,30 @@ TEST(HtmlParser, EqualValuesShareAtomsTable)
     }
 }
 
+TEST(HtmlParser, ReferencesAnywhereInRunsTable)
+{
+    // A character reference at every place in a run of text or a quoted value, in the middle of
+    // a step of the search or at its edges, is decoded; so is one after a literal '<', and a
+    // run without one is left as written.
+    for (int before = 0; before <= 20; ++before) {
+        for (int after : {0, 1, 7, 8, 9}) {
+            const QString head(before, u'x'), tail(after, u'y');
+            const QString raw = head + u"&amp;"_qs + tail;
+            const QString decoded = head + u"&"_qs + tail;
+            auto dom = parseHtml(u"<p title=x>"_qs + raw + u"<b class=\""_qs + raw + u"\" id='"_qs +
+                                 head + tail + u"'>"_qs + raw + u"</b>a < "_qs + raw + u"<i>"_qs +
+                                 head + u"&lt"_qs);
+            const uint32_t b = dom->find(Tag::B);
+            ASSERT_NE(b, NoNode);
+            EXPECT_EQ(dom->attribute(b, Attr::Class), decoded) << before << " " << after;
+            EXPECT_EQ(dom->attribute(b, Attr::Id), head + tail) << before << " " << after;
+            EXPECT_EQ(dom->textContent(dom->find(Tag::Body)),
+                      decoded + decoded + u"a < "_qs + decoded + head + u"<"_qs)
+                << before << " " << after;
+        }
+    }
+}
+
 TEST(HtmlParser, AttributesAreReadAndDecoded)
 {
     auto dom = parseHtml(u"<a href=\"act:done/12\" class=button title=x>t</a>"
