@@ -27,6 +27,25 @@ inline bool isSpace(char16_t c)
 {
     return inSet(c, SpaceBits);
 }
+// For each ASCII character of a name: 0 where the name ends, 0xFF for NUL (a name holding one
+// is no known name), else the character lower-cased.
+struct NameChars {
+    uint8_t map[128] = {};
+    constexpr explicit NameChars(uint64_t ends)
+    {
+        for (int c = 0; c < 128; ++c) {
+            if (c < 64 && ((ends >> c) & 1))
+                map[c] = 0;
+            else if (c == 0)
+                map[c] = 0xFF;
+            else
+                map[c] = uint8_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+    }
+};
+constexpr NameChars kTagNameChars(TagNameEndBits);
+constexpr NameChars kAttrNameChars(AttrNameEndBits);
+
 inline bool isAsciiLetter(char16_t c)
 {
     return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
@@ -189,28 +208,36 @@ private:
         return QStringView(buf, len);
     }
 
-    // The source's characters from..to lower-cased and packed (dom.h), 0 when they cannot be.
-    uint64_t packLower(qsizetype from, qsizetype to) const
+    // Reads a name from k to the first character `chars` ends it at; returns its end, and in
+    // `key` the name lower-cased and packed (dom.h), 0 when it cannot be.
+    qsizetype readPacked(qsizetype k, const NameChars& chars, uint64_t& key) const
     {
-        if (to - from > 8)
-            return 0;
-        uint64_t key = 0;
-        for (qsizetype m = from; m < to; ++m) {
-            const char16_t c = lower(FData[m]);
-            if (c == 0 || c >= 0x80)
-                return 0;
-            key = key << 8 | c;
+        const qsizetype start = k;
+        uint64_t packed = 0;
+        unsigned poison = 0;
+        for (; k < FSize; ++k) {
+            const char16_t c = FData[k];
+            if (c >= 0x80) {
+                poison = 0x80;
+                continue;
+            }
+            const uint8_t m = chars.map[c];
+            if (m == 0)
+                break;
+            poison |= m;
+            packed = packed << 8 | m;
         }
-        return key;
+        key = (poison & 0x80) == 0 && k - start <= 8 ? packed : 0;
+        return k;
     }
 
     // Reads a tag name at k, lower-cased; returns its end.
     qsizetype readName(qsizetype k, Tag& tag, QStringView& unknownName)
     {
-        qsizetype start = k;
-        while (k < FSize && !inSet(FData[k], TagNameEndBits))
-            ++k;
-        tag = tagFromPackedName(packLower(start, k));
+        const qsizetype start = k;
+        uint64_t key;
+        k = readPacked(k, kTagNameChars, key);
+        tag = tagFromPackedName(key);
         if (tag == Tag::Unknown)
             unknownName = FDom.keep(view(start, k).toString().toLower());
         return k;
@@ -233,11 +260,16 @@ private:
                 ++k;
                 break;
             }
-            qsizetype nameStart = k;
-            ++k; // the first character may be anything, even '='
-            while (k < FSize && !inSet(FData[k], AttrNameEndBits))
-                ++k;
-            qsizetype nameEnd = k;
+            const qsizetype nameStart = k;
+            uint64_t key = 0;
+            if (FData[k] != u'=') {
+                k = readPacked(k, kAttrNameChars, key);
+            } else {
+                ++k; // the first character may be anything, even '='
+                while (k < FSize && !inSet(FData[k], AttrNameEndBits))
+                    ++k;
+            }
+            const qsizetype nameEnd = k;
             while (k < FSize && isSpace(FData[k]))
                 ++k;
             QStringView value;
@@ -269,7 +301,7 @@ private:
             }
             Attr a;
             if (nameEnd - nameStart <= 8) {
-                a = attrFromPackedName(packLower(nameStart, nameEnd));
+                a = attrFromPackedName(key);
             } else {
                 char16_t nb[16];
                 a = attrFromName(lowerShortName(nameStart, nameEnd, nb));

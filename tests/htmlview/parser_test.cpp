@@ -269,6 +269,44 @@ TEST(HtmlParser, ReferencesAnywhereInRunsTable)
     }
 }
 
+TEST(HtmlParser, NamesInMarkupTable)
+{
+    // Names as the parser reads them from markup: any letter case, ended by a space, '/', '>'
+    // or (attributes) '='; a NUL or a character beyond ASCII makes them unknown.
+    struct Case {
+        QString html;
+        Tag tag;       // the element looked for
+        bool present;  // whether the element is found
+        Attr attr;     // an attribute looked for on it (Unknown: none)
+        QString value; // its value; empty: absent
+    };
+    const Case cases[] = {
+        {u"<B CLASS=\"x\">t</B>"_qs, Tag::B, true, Attr::Class, u"x"_qs},
+        {u"<sPaN cLaSs = 'y'>t</span>"_qs, Tag::Span, true, Attr::Class, u"y"_qs},
+        {u"<table CellSpacing=3><tr><td>t</td></tr></table>"_qs, Tag::Table, true,
+         Attr::Cellspacing, u"3"_qs},
+        {u"<table cellpadding=4 ><tr><td>t</td></tr></table>"_qs, Tag::Table, true,
+         Attr::Cellpadding, u"4"_qs},
+        {u"<img/src=a.png>"_qs, Tag::Img, true, Attr::Src, u"a.png"_qs},
+        {u"<a href=x/>t</a>"_qs, Tag::A, true, Attr::Href, u"x/"_qs},
+        {u"<i =class=z>t</i>"_qs, Tag::I, true, Attr::Class, QString()},
+        {u"<i cl\0ass=z>t</i>"_qs, Tag::I, true, Attr::Class, QString()},
+        {u"<i cl\u00E1ss=z>t</i>"_qs, Tag::I, true, Attr::Class, QString()},
+        {u"<i classes=z>t</i>"_qs, Tag::I, true, Attr::Class, QString()},
+        {u"<u\0>t</u>"_qs, Tag::U, false, Attr::Unknown, QString()},
+        {u"<u\u00FC>t</u>"_qs, Tag::U, false, Attr::Unknown, QString()},
+        {u"<uu>t</uu>"_qs, Tag::U, false, Attr::Unknown, QString()},
+    };
+    for (const Case& c : cases) {
+        auto dom = parseHtml(c.html);
+        const uint32_t n = dom->find(c.tag);
+        EXPECT_EQ(n != NoNode, c.present) << c.html.toStdString();
+        if (n != NoNode && c.attr != Attr::Unknown) {
+            EXPECT_EQ(dom->attribute(n, c.attr), c.value) << c.html.toStdString();
+        }
+    }
+}
+
 TEST(HtmlParser, AttributesAreReadAndDecoded)
 {
     auto dom = parseHtml(u"<a href=\"act:done/12\" class=button title=x>t</a>"
