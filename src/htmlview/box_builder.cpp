@@ -60,6 +60,17 @@ bool breaksAfterHyphen(char16_t next, bool hyphenStartsWord)
 
 int intAttribute(QStringView v, int fallback, int lo, int hi)
 {
+    // Most cells have no colspan, and the rest a few plain digits: no number parser for those.
+    if (v.isEmpty())
+        return fallback;
+    if (v.size() <= 9) {
+        int n = 0;
+        qsizetype i = 0;
+        for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i)
+            n = n * 10 + (v[i].unicode() - u'0');
+        if (i == v.size())
+            return std::clamp(n, lo, hi);
+    }
     bool ok = false;
     int n = v.trimmed().toInt(&ok);
     if (!ok) {
@@ -296,10 +307,10 @@ private:
         // a lone one after a space or at the start may be a minus sign.
         Hyphen ending = Hyphen::None;
         if (isHyphen(word.back().unicode())) {
-            const bool alone = startsWord && word.size() == 1 &&
-                               (FPendingSpace || FFlow == NoBox ||
-                                FT.boxes[FFlow].itemBegin == FT.items.size() ||
-                                FT.items.back().kind != InlineItem::Word);
+            const bool alone =
+                startsWord && word.size() == 1 &&
+                (FPendingSpace || FFlow == NoBox || FT.boxes[FFlow].itemBegin == FT.items.size() ||
+                 FT.items.back().kind != InlineItem::Word);
             ending = alone ? Hyphen::StartsWord : Hyphen::EndsWord;
         }
         InlineItem& it = push(InlineItem::Word, s, ctx);

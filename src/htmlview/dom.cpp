@@ -1,15 +1,31 @@
 #include "htmlview/dom.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace htmlview {
 
 namespace {
+// 0 when the name is empty, longer than `maxLength` or not ASCII: no known name is.
+uint64_t packView(QStringView name, qsizetype maxLength)
+{
+    if (name.isEmpty() || name.size() > maxLength)
+        return 0;
+    uint64_t key = 0;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u >= 0x80)
+            return 0;
+        key = key << 8 | u;
+    }
+    return key;
+}
+
 template <typename T> struct Named {
     const char* name;
     T value;
 };
-const Named<Tag> kTags[] = {
+constexpr Named<Tag> kTags[] = {
     {"html", Tag::Html},   {"head", Tag::Head},   {"body", Tag::Body},     {"header", Tag::Header},
     {"table", Tag::Table}, {"tbody", Tag::Tbody}, {"thead", Tag::Thead},   {"tfoot", Tag::Tfoot},
     {"tr", Tag::Tr},       {"td", Tag::Td},       {"th", Tag::Th},         {"span", Tag::Span},
@@ -19,56 +35,80 @@ const Named<Tag> kTags[] = {
     {"hr", Tag::Hr},       {"style", Tag::Style}, {"script", Tag::Script}, {"title", Tag::Title},
     {"meta", Tag::Meta},   {"link", Tag::Link},
 };
-const Named<Attr> kAttrs[] = {
-    {"class", Attr::Class},
-    {"id", Attr::Id},
-    {"style", Attr::Style},
-    {"href", Attr::Href},
-    {"src", Attr::Src},
-    {"width", Attr::Width},
-    {"height", Attr::Height},
-    {"align", Attr::Align},
-    {"valign", Attr::Valign},
-    {"border", Attr::Border},
-    {"cellspacing", Attr::Cellspacing},
-    {"cellpadding", Attr::Cellpadding},
-    {"colspan", Attr::Colspan},
-    {"bgcolor", Attr::Bgcolor},
-    {"color", Attr::Color},
-    {"face", Attr::Face},
-    {"media", Attr::Media},
+constexpr Named<Attr> kAttrs[] = {
+    {"class", Attr::Class},   {"id", Attr::Id},           {"style", Attr::Style},
+    {"href", Attr::Href},     {"src", Attr::Src},         {"width", Attr::Width},
+    {"height", Attr::Height}, {"align", Attr::Align},     {"valign", Attr::Valign},
+    {"border", Attr::Border}, {"colspan", Attr::Colspan}, {"bgcolor", Attr::Bgcolor},
+    {"color", Attr::Color},   {"face", Attr::Face},       {"media", Attr::Media},
 };
 
-bool equalsAscii(QStringView s, const char* name)
-{
-    qsizetype i = 0;
-    for (; name[i]; ++i) {
-        if (i >= s.size() || s[i].unicode() != char16_t(name[i]))
-            return false;
+// A table indexed by a multiplicative hash of the packed name, one name to a slot (checked when
+// compiling), so a lookup is one multiplication and one comparison.
+template <typename T, size_t Bits> struct NameTable {
+    struct Slot {
+        uint64_t key = 0;
+        T value{};
+    };
+    Slot entries[size_t(1) << Bits] = {};
+    uint64_t multiplier = 0;
+    bool oneToASlot = true;
+
+    static constexpr size_t slotOf(uint64_t key, uint64_t multiplier)
+    {
+        return size_t((key * multiplier) >> (64 - Bits));
     }
-    return i == s.size();
-}
+    template <size_t N>
+    constexpr NameTable(const Named<T> (&names)[N], uint64_t mult) : multiplier(mult)
+    {
+        for (const Named<T>& n : names) {
+            const uint64_t key = packName(n.name);
+            Slot& slot = entries[slotOf(key, multiplier)];
+            oneToASlot = oneToASlot && slot.key == 0;
+            slot = {key, n.value};
+        }
+    }
+    T find(uint64_t key, T none) const
+    {
+        const Slot& slot = entries[slotOf(key, multiplier)];
+        return key != 0 && slot.key == key ? slot.value : none;
+    }
+};
+
+constexpr NameTable<Tag, 6> kTagTable(kTags, 0xa81aa40a2b0b8c13ull);
+static_assert(kTagTable.oneToASlot, "two tag names share a slot: choose another multiplier");
+constexpr NameTable<Attr, 5> kAttrTable(kAttrs, 0x19999e3fa46d6753ull);
+static_assert(kAttrTable.oneToASlot, "two attribute names share a slot: choose another multiplier");
 } // namespace
+
+Tag tagFromPackedName(uint64_t key)
+{
+    return kTagTable.find(key, Tag::Unknown);
+}
+
+Attr attrFromPackedName(uint64_t key)
+{
+    return kAttrTable.find(key, Attr::Unknown);
+}
 
 Tag tagFromName(QStringView lowerName)
 {
-    if (lowerName.isEmpty() || lowerName.size() > 6)
-        return Tag::Unknown;
-    const char16_t first = lowerName[0].unicode();
-    for (const auto& e : kTags) {
-        if (char16_t(e.name[0]) == first && equalsAscii(lowerName, e.name))
-            return e.value;
-    }
-    return Tag::Unknown;
+    return tagFromPackedName(packView(lowerName, 8));
 }
 
 Attr attrFromName(QStringView lowerName)
 {
-    for (const auto& e : kAttrs) {
-        if (equalsAscii(lowerName, e.name))
-            return e.value;
+    // The two eleven-letter names share their first three letters: the last eight tell them
+    // apart.
+    if (lowerName.size() == 11 && lowerName.startsWith(u"cel")) {
+        const uint64_t rest = packView(lowerName.mid(3), 8);
+        if (rest == packName("lspacing"))
+            return Attr::Cellspacing;
+        if (rest == packName("lpadding"))
+            return Attr::Cellpadding;
+        return Attr::Unknown;
     }
-    return Attr::Unknown;
+    return attrFromPackedName(packView(lowerName, 8));
 }
 
 bool isVoidTag(Tag tag)
@@ -203,9 +243,18 @@ uint32_t Dom::atomOf(Attr name, QStringView value)
 {
     if (name == Attr::Href || name == Attr::Src)
         return 0;
+    // Four characters a step: values are hashed for every attribute of every element.
     uint64_t h = 1469598103934665603ull ^ uint64_t(value.size());
-    for (QChar c : value)
-        h = (h ^ c.unicode()) * 1099511628211ull;
+    const char16_t* p = reinterpret_cast<const char16_t*>(value.data());
+    qsizetype n = value.size();
+    for (; n >= 4; p += 4, n -= 4) {
+        uint64_t chunk;
+        std::memcpy(&chunk, p, sizeof chunk);
+        h = (h ^ chunk) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; n > 0; ++p, --n)
+        h = (h ^ *p) * 1099511628211ull;
     if (FAtomSlots.empty())
         FAtomSlots.resize(256);
     size_t mask = FAtomSlots.size() - 1;
@@ -213,7 +262,9 @@ uint32_t Dom::atomOf(Attr name, QStringView value)
         AtomSlot& slot = FAtomSlots[i];
         if (slot.atom == 0)
             break;
-        if (slot.hash == h && slot.value == value)
+        // Compared in place: the library's comparison is a call for a few characters.
+        if (slot.hash == h && slot.value.size() == value.size() &&
+            std::memcmp(slot.value.data(), value.data(), size_t(value.size()) * 2) == 0)
             return slot.atom;
     }
     if ((FAtomCount + 1) * 2 > FAtomSlots.size()) {

@@ -69,6 +69,17 @@ enum class Attr : uint8_t {
 
 Tag tagFromName(QStringView lowerName);
 Attr attrFromName(QStringView lowerName);
+// A name of at most eight characters, none of them NUL or outside ASCII, as one number: each
+// character a byte, the first one highest. The parser packs names as it reads them.
+constexpr uint64_t packName(const char* name)
+{
+    uint64_t key = 0;
+    for (int i = 0; name[i]; ++i)
+        key = key << 8 | uint64_t(uint8_t(name[i]));
+    return key;
+}
+Tag tagFromPackedName(uint64_t key);
+Attr attrFromPackedName(uint64_t key); // not the eleven-letter ones (cellspacing, cellpadding)
 bool isVoidTag(Tag tag);
 
 constexpr uint32_t NoNode = 0xffffffffu;

@@ -10,7 +10,12 @@ namespace htmlview {
 void decodeEntities(QStringView text, QString& out);
 inline bool mayHoldEntity(QStringView text)
 {
-    return text.contains(u'&');
+    // A plain loop: QStringView::contains takes the general substring search for one character.
+    for (QChar c : text) {
+        if (c.unicode() == u'&')
+            return true;
+    }
+    return false;
 }
 
 } // namespace htmlview

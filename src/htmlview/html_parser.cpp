@@ -2,14 +2,50 @@
 
 #include "htmlview/entities.h"
 
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace htmlview {
 
 namespace {
 
+constexpr uint64_t SpaceBits =
+    (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t') | (1ull << '\f');
+// What ends a tag name, and what ends an attribute's name.
+constexpr uint64_t TagNameEndBits = SpaceBits | (1ull << '/') | (1ull << '>');
+constexpr uint64_t AttrNameEndBits = TagNameEndBits | (1ull << '=');
+constexpr uint64_t SpaceOrSlashBits = SpaceBits | (1ull << '/');
+
+inline bool inSet(char16_t c, uint64_t bits)
+{
+    return c < 64 && ((bits >> c) & 1);
+}
 inline bool isSpace(char16_t c)
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+    return inSet(c, SpaceBits);
 }
+// For each ASCII character of a name: 0 where the name ends, 0xFF for NUL (a name holding one
+// is no known name), else the character lower-cased.
+struct NameChars {
+    uint8_t map[128] = {};
+    constexpr explicit NameChars(uint64_t ends)
+    {
+        for (int c = 0; c < 128; ++c) {
+            if (c < 64 && ((ends >> c) & 1))
+                map[c] = 0;
+            else if (c == 0)
+                map[c] = 0xFF;
+            else
+                map[c] = uint8_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+    }
+};
+constexpr NameChars kTagNameChars(TagNameEndBits);
+constexpr NameChars kAttrNameChars(AttrNameEndBits);
+
 inline bool isAsciiLetter(char16_t c)
 {
     return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
@@ -47,10 +83,16 @@ public:
     {
         qsizetype textStart = 0;
         qsizetype i = 0;
+        FTextAmpersand = false;
         while (i < FSize) {
             if (FData[i] != u'<') {
-                i = FSrc.indexOf(u'<', i); // vectorised search
-                if (i < 0)
+                // Whether the text holds a character reference is noted on the way.
+                i = findEither(i, u'<', u'&');
+                if (i < FSize && FData[i] == u'&') {
+                    FTextAmpersand = true;
+                    i = findEither(i + 1, u'<', u'<');
+                }
+                if (i >= FSize)
                     break;
             }
             qsizetype used = markup(i, textStart);
@@ -60,11 +102,35 @@ public:
             }
             i += used;
             textStart = i;
+            FTextAmpersand = false;
         }
         flushText(textStart, FSize);
     }
 
 private:
+    // The first place at or after `from` holding `a` or `b`; FSize when none. Eight characters
+    // a step where the processor allows: texts, paths and addresses are long.
+    qsizetype findEither(qsizetype from, char16_t a, char16_t b) const
+    {
+        qsizetype k = from;
+#ifdef __SSE2__
+        const __m128i va = _mm_set1_epi16(short(a));
+        const __m128i vb = _mm_set1_epi16(short(b));
+        for (; k + 8 <= FSize; k += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + k));
+            const int mask =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb)));
+            if (mask != 0)
+                return k + (__builtin_ctz(unsigned(mask)) >> 1);
+        }
+#endif
+        for (; k < FSize; ++k) {
+            if (FData[k] == a || FData[k] == b)
+                return k;
+        }
+        return FSize;
+    }
+
     QStringView view(qsizetype from, qsizetype to) const
     {
         return QStringView(FSrc).mid(from, to - from);
@@ -142,14 +208,36 @@ private:
         return QStringView(buf, len);
     }
 
+    // Reads a name from k to the first character `chars` ends it at; returns its end, and in
+    // `key` the name lower-cased and packed (dom.h), 0 when it cannot be.
+    qsizetype readPacked(qsizetype k, const NameChars& chars, uint64_t& key) const
+    {
+        const qsizetype start = k;
+        uint64_t packed = 0;
+        unsigned poison = 0;
+        for (; k < FSize; ++k) {
+            const char16_t c = FData[k];
+            if (c >= 0x80) {
+                poison = 0x80;
+                continue;
+            }
+            const uint8_t m = chars.map[c];
+            if (m == 0)
+                break;
+            poison |= m;
+            packed = packed << 8 | m;
+        }
+        key = (poison & 0x80) == 0 && k - start <= 8 ? packed : 0;
+        return k;
+    }
+
     // Reads a tag name at k, lower-cased; returns its end.
     qsizetype readName(qsizetype k, Tag& tag, QStringView& unknownName)
     {
-        qsizetype start = k;
-        while (k < FSize && !isSpace(FData[k]) && FData[k] != u'/' && FData[k] != u'>')
-            ++k;
-        char16_t buf[16];
-        tag = tagFromName(lowerShortName(start, k, buf));
+        const qsizetype start = k;
+        uint64_t key;
+        k = readPacked(k, kTagNameChars, key);
+        tag = tagFromPackedName(key);
         if (tag == Tag::Unknown)
             unknownName = FDom.keep(view(start, k).toString().toLower());
         return k;
@@ -164,7 +252,7 @@ private:
         FAttrs.clear();
         // Attributes.
         for (;;) {
-            while (k < FSize && (isSpace(FData[k]) || FData[k] == u'/'))
+            while (k < FSize && inSet(FData[k], SpaceOrSlashBits))
                 ++k;
             if (k >= FSize)
                 return FSize - i; // a tag cut off by the end of input is dropped
@@ -172,15 +260,20 @@ private:
                 ++k;
                 break;
             }
-            qsizetype nameStart = k;
-            ++k; // the first character may be anything, even '='
-            while (k < FSize && !isSpace(FData[k]) && FData[k] != u'/' && FData[k] != u'>' &&
-                   FData[k] != u'=')
-                ++k;
-            qsizetype nameEnd = k;
+            const qsizetype nameStart = k;
+            uint64_t key = 0;
+            if (FData[k] != u'=') {
+                k = readPacked(k, kAttrNameChars, key);
+            } else {
+                ++k; // the first character may be anything, even '='
+                while (k < FSize && !inSet(FData[k], AttrNameEndBits))
+                    ++k;
+            }
+            const qsizetype nameEnd = k;
             while (k < FSize && isSpace(FData[k]))
                 ++k;
             QStringView value;
+            bool ampersand = false;
             if (k < FSize && FData[k] == u'=') {
                 ++k;
                 while (k < FSize && isSpace(FData[k]))
@@ -190,8 +283,11 @@ private:
                 if (FData[k] == u'"' || FData[k] == u'\'') {
                     char16_t q = FData[k];
                     qsizetype vs = ++k;
-                    k = FSrc.indexOf(QChar(q), k);
-                    if (k < 0)
+                    k = findEither(k, q, u'&');
+                    ampersand = k < FSize && FData[k] == u'&';
+                    if (ampersand)
+                        k = findEither(k + 1, q, q);
+                    if (k >= FSize)
                         return FSize - i;
                     value = view(vs, k);
                     ++k;
@@ -200,12 +296,18 @@ private:
                     while (k < FSize && !isSpace(FData[k]) && FData[k] != u'>')
                         ++k;
                     value = view(vs, k);
+                    ampersand = mayHoldEntity(value);
                 }
             }
-            char16_t nb[16];
-            Attr a = attrFromName(lowerShortName(nameStart, nameEnd, nb));
+            Attr a;
+            if (nameEnd - nameStart <= 8) {
+                a = attrFromPackedName(key);
+            } else {
+                char16_t nb[16];
+                a = attrFromName(lowerShortName(nameStart, nameEnd, nb));
+            }
             if (a != Attr::Unknown) {
-                if (mayHoldEntity(value)) {
+                if (ampersand) {
                     QString decoded;
                     decodeEntities(value, decoded);
                     value = FDom.keep(std::move(decoded));
@@ -305,8 +407,14 @@ private:
         return used;
     }
 
-    uint32_t current() const { return FStack.back(); }
-    Tag currentTag() const { return FDom.node(FStack.back()).tag; }
+    uint32_t current() const
+    {
+        return FStack.back();
+    }
+    Tag currentTag() const
+    {
+        return FDom.node(FStack.back()).tag;
+    }
     bool inTableNotCell() const
     {
         Tag t = currentTag();
@@ -506,7 +614,7 @@ private:
         } else {
             ensureBody();
         }
-        if (mayHoldEntity(text)) {
+        if (FTextAmpersand) {
             QString decoded;
             decodeEntities(text, decoded);
             text = FDom.keep(std::move(decoded));
@@ -529,6 +637,8 @@ private:
     uint32_t FRawParent = NoNode;
     uint32_t FFosterTable = NoNode;
     bool FSeenElement = false;
+    bool FTextAmpersand = false; // the text since the last markup holds an '&'
+
     uint32_t FFosterPrev = NoNode;
 };
 

@@ -7,10 +7,22 @@ namespace htmlview {
 
 int ImageCache::indexOf(QStringView source)
 {
-    QString path = source.trimmed().toString();
-    auto it = FIndex.constFind(path);
-    if (it != FIndex.constEnd())
-        return *it;
+    source = source.trimmed();
+    for (const Recent& r : FRecent) {
+        if (r.index >= 0 && r.path == source)
+            return r.index;
+    }
+    QString path = source.toString();
+    int found = FIndex.value(path, -1);
+    if (found < 0)
+        found = load(path);
+    FRecent[FNextRecent] = {path, found};
+    FNextRecent = (FNextRecent + 1) % RecentCount;
+    return found;
+}
+
+int ImageCache::load(const QString& path)
+{
     QString file = path;
     if (file.startsWith(u"file:", Qt::CaseInsensitive))
         file = QUrl(file).toLocalFile();

@@ -23,7 +23,17 @@ public:
     const Entry& entry(int index) const { return FEntries[size_t(index)]; }
 
 private:
+    int load(const QString& path);
     QHash<QString, int> FIndex;
+    // The paths asked for last: a page names the same few images on every row, and comparing
+    // with them spares making a string to look each one up.
+    struct Recent {
+        QString path;
+        int index = -1;
+    };
+    static constexpr size_t RecentCount = 8;
+    Recent FRecent[RecentCount];
+    size_t FNextRecent = 0;
     std::vector<Entry> FEntries;
 };
 

@@ -84,15 +84,25 @@ QLatin1StringView ActionText(TActionKind kind)
     return {};
 }
 
-void AppendActionLink(QString& out, TActionKind kind, int recIndex, const ActionImagePaths& paths)
+void AppendActionLinkHead(QString& out, TActionKind kind)
 {
     out += QStringView(u"<a href=\"");
     out += ActionText(kind);
     out += QLatin1Char('/');
-    appendNumber(out, recIndex);
+}
+
+void AppendActionLinkTail(QString& out, TActionKind kind, const ActionImagePaths& paths)
+{
     out += QStringView(u"\" class=\"button\"><img src=\"");
     out += imagePath(kind, paths);
     out += QStringView(u"\" border=\"0\"></a>");
+}
+
+void AppendActionLink(QString& out, TActionKind kind, int recIndex, const ActionImagePaths& paths)
+{
+    AppendActionLinkHead(out, kind);
+    appendNumber(out, recIndex);
+    AppendActionLinkTail(out, kind, paths);
 }
 
 QString ActionLink(TActionKind kind, int recIndex, const ActionImagePaths& paths)

@@ -24,3 +24,6 @@ QLatin1StringView ActionText(TActionKind kind);
 
 QString ActionLink(TActionKind kind, int recIndex, const ActionImagePaths& paths);
 void AppendActionLink(QString& out, TActionKind kind, int recIndex, const ActionImagePaths& paths);
+// The link's text before the record index, and after it.
+void AppendActionLinkHead(QString& out, TActionKind kind);
+void AppendActionLinkTail(QString& out, TActionKind kind, const ActionImagePaths& paths);

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -127,12 +128,133 @@ void appendGroupRow(QString& out, Grouping grouping, const QString& key)
     out += crlf;
 }
 
-void appendButton(QString& out, TActionKind kind, int recIndex, const ActionImagePaths& images)
+QStringView rowOpen(bool alternate)
 {
-    out += QStringView(u"<td class=\"action\">");
-    AppendActionLink(out, kind, recIndex, images);
-    out += QStringView(u"</td>");
+    return alternate ? QStringView(u"<tr class=\"alternate\">\r\n") : QStringView(u"<tr>\r\n");
 }
+const QStringView detailsOpen(u"<td class=\"details\" colspan=\"5\">");
+
+// The fixed markup between a row's values, each piece made once per page: a row is written in
+// a few appends instead of dozens.
+struct RowPieces {
+    enum Date { NoDate, Due, Later, Completed };
+    QString title[2];       // by alternate: the row up to the title
+    QString category[2];    // by whether the category is empty: from the title to the category
+    QString date[4];        // from the category to the date
+    QString priority[4];    // from the date to the priority
+    QString printedTail[2]; // by alternate: from the priority to the details, when printing
+    const QStringView detailsClose{u"</td>\r\n</tr>\r\n"};
+
+    RowPieces()
+    {
+        for (int alternate = 0; alternate < 2; ++alternate) {
+            title[alternate] =
+                join({rowOpen(alternate), u"<td class=\"tasktitle\">", caption(u"&nbsp;")});
+            printedTail[alternate] =
+                join({u"</td>\r\n<td></td>\r\n</tr>\r\n", rowOpen(alternate), detailsOpen});
+        }
+        const QStringView categoryOpen(u"</td>\r\n<td class=\"category\">");
+        category[0] = join({categoryOpen, caption(u"Category:")});
+        category[1] = join({categoryOpen, caption(u"No&nbsp;category")});
+        const QStringView deadlineOpen(u"</td>\r\n<td class=\"deadline\">");
+        date[NoDate] = join({deadlineOpen, caption(u"No&nbsp;deadline")});
+        date[Due] = join({deadlineOpen, caption(u"Deadline:"), u" <span class=\"alert\">"});
+        date[Later] = join({deadlineOpen, caption(u"Deadline:")});
+        date[Completed] = join({u"</td>\r\n<td class=\"completed\">", caption(u"Completed:")});
+        const QString priorityOpen =
+            join({u"</td>\r\n<td class=\"priority\">", caption(u"Priority:")});
+        priority[NoDate] = priorityOpen;
+        priority[Due] = join({u"</span>", priorityOpen});
+        priority[Later] = priorityOpen;
+        priority[Completed] = priorityOpen;
+    }
+
+private:
+    static QString caption(QStringView text)
+    {
+        QString out;
+        AppendSmallCaption(out, text);
+        return out;
+    }
+    static QString join(std::initializer_list<QStringView> parts)
+    {
+        QString out;
+        for (QStringView part : parts)
+            out += part;
+        return out;
+    }
+};
+
+// The cell of a row's buttons is the same on every row but for the record index in its links,
+// so its text is made once per kind of row, in pieces that go between the indexes.
+class ButtonCells {
+public:
+    // Each cell's text starts by closing the cell before it and ends by opening the row of
+    // the details.
+    ButtonCells(const ActionImagePaths& images, bool completedView)
+        : FImages(images), FCompletedView(completedView)
+    {
+    }
+
+    void append(QString& out, bool alternate, bool completed, int recIndex)
+    {
+        const std::vector<QString>& pieces = FPieces[alternate][completed];
+        if (pieces.empty())
+            make(FPieces[alternate][completed], alternate, completed);
+        char16_t digits[12];
+        const QStringView number = decimal(recIndex, digits);
+        out += pieces.front();
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            out += number;
+            out += pieces[i];
+        }
+    }
+
+private:
+    static QStringView decimal(int value, char16_t (&digits)[12])
+    {
+        unsigned magnitude =
+            value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        int n = 12;
+        do {
+            digits[--n] = static_cast<char16_t>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0)
+            digits[--n] = u'-';
+        return QStringView(digits + n, 12 - n);
+    }
+
+    void make(std::vector<QString>& pieces, bool alternate, bool completed) const
+    {
+        QString piece = QStringLiteral("</td>\r\n<td width=\"96\" align=\"right\">\r\n");
+        piece +=
+            alternate
+                ? QStringView(u"<table border=\"0\" cellspacing=\"0\" class=\"alternate\"><tr>")
+                : QStringView(u"<table border=\"0\" cellspacing=\"0\"><tr>");
+        const auto button = [&](TActionKind kind) {
+            piece += QStringView(u"<td class=\"action\">");
+            AppendActionLinkHead(piece, kind);
+            pieces.push_back(std::move(piece));
+            piece = QString();
+            AppendActionLinkTail(piece, kind, FImages);
+            piece += QStringView(u"</td>");
+        };
+        if (!FCompletedView)
+            button(TActionKind::Edit);
+        button(completed ? TActionKind::Undo : TActionKind::Done);
+        button(TActionKind::DoAgain);
+        button(TActionKind::More);
+        piece += QStringView(u"</tr></table>\r\n</td>\r\n</tr>\r\n");
+        piece += rowOpen(alternate);
+        piece += detailsOpen;
+        pieces.push_back(std::move(piece));
+    }
+
+    const ActionImagePaths& FImages;
+    const bool FCompletedView;
+    std::vector<QString> FPieces[2][2]; // by alternate, completed
+};
 
 void appendMessageRow(QString& out, QStringView message)
 {
@@ -200,6 +322,8 @@ TaskPage buildPage(TaskTable& table, int sortMode, TTaskViewFilter filter, bool 
     page.rows.reserve(size_t(table.RecordCount()));
 
     DateTexts dates;
+    ButtonCells buttons(images, completedView);
+    const RowPieces pieces;
     bool alternate = false;
     bool haveGroup = false;
     QString lastKey;
@@ -254,79 +378,41 @@ TaskPage buildPage(TaskTable& table, int sortMode, TTaskViewFilter filter, bool 
         page.rows.push_back(TaskPageRow{recIndex, table.RecordId(), rowsWritten});
         rowsWritten += 2;
 
-        const QStringView rowOpen =
-            alternate ? QStringView(u"<tr class=\"alternate\">\r\n") : QStringView(u"<tr>\r\n");
-        out += rowOpen;
-
-        out += QStringView(u"<td class=\"tasktitle\">");
-        AppendSmallCaption(out, QStringView(u"&nbsp;"));
+        out += pieces.title[alternate];
         if (filtering && !marks.title.empty())
             AppendMarkedText(out, values.title, marks.title);
         else
             appendText(out, filtering ? values.title : table.AsString(fTitle));
-        out += QStringView(u"</td>\r\n<td class=\"category\">");
-        if (category.isEmpty()) {
-            AppendSmallCaption(out, QStringView(u"No&nbsp;category"));
-        } else {
-            AppendSmallCaption(out, QStringView(u"Category:"));
+        out += pieces.category[category.isEmpty()];
+        if (!category.isEmpty()) {
             if (filtering && !marks.category.empty())
                 AppendMarkedText(out, category, marks.category);
             else
                 appendText(out, category);
         }
-        out += QStringView(u"</td>\r\n");
 
-        if (!completedView) {
-            out += QStringView(u"<td class=\"deadline\">");
-            if (deadline == NullDate) {
-                AppendSmallCaption(out, QStringView(u"No&nbsp;deadline"));
-            } else if (deadline < today + 1) {
-                AppendSmallCaption(out, QStringView(u"Deadline:"));
-                out += QStringView(u" <span class=\"alert\">");
-                out += dates.of(deadline);
-                out += QStringView(u"</span>");
-            } else {
-                AppendSmallCaption(out, QStringView(u"Deadline:"));
-                out += dates.of(deadline);
-            }
-            out += QStringView(u"</td>\r\n");
-        } else {
-            out += QStringView(u"<td class=\"completed\">");
-            AppendSmallCaption(out, QStringView(u"Completed:"));
+        const RowPieces::Date date = completedView          ? RowPieces::Completed
+                                     : deadline == NullDate ? RowPieces::NoDate
+                                     : deadline < today + 1 ? RowPieces::Due
+                                                            : RowPieces::Later;
+        out += pieces.date[date];
+        if (date == RowPieces::Completed)
             out += dates.of(completed);
-            out += QStringView(u"</td>\r\n");
-        }
-
-        out += QStringView(u"<td class=\"priority\">");
-        AppendSmallCaption(out, QStringView(u"Priority:"));
+        else if (date != RowPieces::NoDate)
+            out += dates.of(deadline);
+        out += pieces.priority[date];
         out += PriorityName(priority);
-        out += QStringView(u"</td>\r\n");
 
-        if (printing) {
-            out += QStringView(u"<td></td>\r\n");
-        } else {
-            out += QStringView(u"<td width=\"96\" align=\"right\">\r\n");
-            out +=
-                alternate
-                    ? QStringView(u"<table border=\"0\" cellspacing=\"0\" class=\"alternate\"><tr>")
-                    : QStringView(u"<table border=\"0\" cellspacing=\"0\"><tr>");
-            if (!completedView)
-                appendButton(out, TActionKind::Edit, recIndex, images);
-            appendButton(out, isCompleted ? TActionKind::Undo : TActionKind::Done, recIndex,
-                         images);
-            appendButton(out, TActionKind::DoAgain, recIndex, images);
-            appendButton(out, TActionKind::More, recIndex, images);
-            out += QStringView(u"</tr></table>\r\n</td>\r\n");
-        }
-        out += QStringView(u"</tr>\r\n");
+        if (printing)
+            out += pieces.printedTail[alternate];
+        else
+            buttons.append(out, alternate, isCompleted, recIndex);
 
-        out += rowOpen;
-        out += QStringView(u"<td class=\"details\" colspan=\"5\">");
         if (filtering && !marks.details.empty())
             out += MarkHtml(DetailsToHtml(values.details), values.details, marks.details);
         else
             out += DetailsToHtml(filtering ? values.details : table.AsString(fDetails));
-        out += QStringView(u"</td>\r\n</tr>\r\n");
+        out += pieces.detailsClose;
 
         alternate = !alternate;
         if (write && out.size() >= PieceSize) {

@@ -86,6 +86,41 @@ TEST(Geometry, SpacingColspanAndFixedWidth)
     EXPECT_NEAR(all.top() - one.bottom(), 4, 0.01);
 }
 
+TEST(Geometry, SpacingAndSpanNumbersTable)
+{
+    // Attribute numbers as browsers read them: leading digits, spaces around, a fallback when
+    // there are none, limits.
+    struct Case {
+        const char* spacing;
+        float gap; // between the two cells of the first row
+        const char* span;
+        bool spansBoth; // the second row's cell runs under both cells
+    };
+    const Case cases[] = {
+        {"", 2, "", false},
+        {"0", 0, "1", false},
+        {"7", 7, "2", true},
+        {" 7 ", 7, " 2 ", true},
+        {"7px", 7, "2px", true},
+        {"007", 7, "02", true},
+        {"x", 2, "x", false},
+        {"-3", 0, "0", false},
+        {"+6", 6, "+2", true},
+        {"5000", 1000, "1000", true},
+        {"12345678901", 2, "-1", false},
+    };
+    for (const Case& c : cases) {
+        Laid l(QStringLiteral("<table cellspacing=\"%1\"><tr><td bgcolor=\"#000001\">one</td>"
+                              "<td bgcolor=\"#000002\">two</td></tr><tr><td colspan=\"%2\" "
+                              "bgcolor=\"#000003\">x</td></tr></table>")
+                   .arg(QLatin1StringView(c.spacing), QLatin1StringView(c.span)),
+               800);
+        const QRectF one = l.fill(0x000001), two = l.fill(0x000002), under = l.fill(0x000003);
+        EXPECT_NEAR(two.left() - one.right(), c.gap, 0.01) << c.spacing;
+        EXPECT_EQ(under.right() > one.right() + 1, c.spansBoth) << c.span;
+    }
+}
+
 TEST(Geometry, RightAlignmentAndWrapping)
 {
     const QString body =
@@ -172,6 +207,35 @@ TEST(Geometry, ImagesAndPlaceholders)
     EXPECT_EQ(images[1].size(), QSizeF(ImageCache::PlaceholderSize, ImageCache::PlaceholderSize));
     EXPECT_EQ(images[2].size(), QSizeF(24, 16));
     EXPECT_DOUBLE_EQ(images[0].bottom(), images[2].bottom() - 0); // all on one baseline
+}
+
+TEST(Geometry, ImageLookupsTable)
+{
+    // More paths than the cache keeps at hand, asked for in turns and with spaces around:
+    // every answer is the image of the path asked for.
+    QTemporaryDir dir;
+    std::vector<QString> paths;
+    for (int i = 0; i < 11; ++i) {
+        QImage img(10 + i, 5 + i, QImage::Format_ARGB32);
+        img.fill(Qt::blue);
+        paths.push_back(dir.path() + QStringLiteral("/i%1.png").arg(i));
+        ASSERT_TRUE(img.save(paths.back()));
+    }
+    paths.push_back(dir.path() + u"/missing.png"_qs);
+    ImageCache cache;
+    const int order[] = {0, 1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 11, 10, 2, 2, 9, 5, 0};
+    for (int round = 0; round < 2; ++round) {
+        for (int i : order) {
+            const QString asked =
+                round == 0 ? paths[size_t(i)] : u"  "_qs + paths[size_t(i)] + u" "_qs;
+            const QSize size = cache.entry(cache.indexOf(asked)).size;
+            const QSize expected =
+                i == 11 ? QSize(ImageCache::PlaceholderSize, ImageCache::PlaceholderSize)
+                        : QSize(10 + i, 5 + i);
+            EXPECT_EQ(size, expected) << "image " << i << " round " << round;
+        }
+    }
+    EXPECT_EQ(cache.indexOf(paths[3]), cache.indexOf(u" "_qs + paths[3]));
 }
 
 TEST(Geometry, EmptyAndHugeInputsLayOut)

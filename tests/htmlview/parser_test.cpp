@@ -97,6 +97,216 @@ TEST(HtmlParser, AwkwardMarkupTable)
     }
 }
 
+TEST(HtmlParser, NamesTable)
+{
+    // Known names, and names that differ from one only at an edge; the parser lower-cases
+    // before asking.
+    struct TagCase {
+        QString name;
+        Tag tag;
+    };
+    const TagCase tags[] = {
+        {u"a"_qs, Tag::A},
+        {u"b"_qs, Tag::B},
+        {u"i"_qs, Tag::I},
+        {u"u"_qs, Tag::U},
+        {u"p"_qs, Tag::P},
+        {u"tr"_qs, Tag::Tr},
+        {u"td"_qs, Tag::Td},
+        {u"th"_qs, Tag::Th},
+        {u"br"_qs, Tag::Br},
+        {u"em"_qs, Tag::Em},
+        {u"hr"_qs, Tag::Hr},
+        {u"img"_qs, Tag::Img},
+        {u"div"_qs, Tag::Div},
+        {u"html"_qs, Tag::Html},
+        {u"head"_qs, Tag::Head},
+        {u"body"_qs, Tag::Body},
+        {u"span"_qs, Tag::Span},
+        {u"font"_qs, Tag::Font},
+        {u"meta"_qs, Tag::Meta},
+        {u"link"_qs, Tag::Link},
+        {u"table"_qs, Tag::Table},
+        {u"tbody"_qs, Tag::Tbody},
+        {u"thead"_qs, Tag::Thead},
+        {u"tfoot"_qs, Tag::Tfoot},
+        {u"style"_qs, Tag::Style},
+        {u"title"_qs, Tag::Title},
+        {u"header"_qs, Tag::Header},
+        {u"strong"_qs, Tag::Strong},
+        {u"center"_qs, Tag::Center},
+        {u"script"_qs, Tag::Script},
+        {u""_qs, Tag::Unknown},
+        {u"t"_qs, Tag::Unknown},
+        {u"tablex"_qs, Tag::Unknown},
+        {u"xtable"_qs, Tag::Unknown},
+        {u"tabl"_qs, Tag::Unknown},
+        {u"TABLE"_qs, Tag::Unknown},
+        {u"headers"_qs, Tag::Unknown},
+        {u"strongest"_qs, Tag::Unknown},
+        {u"t\0"_qs, Tag::Unknown},
+        {u"\0td"_qs, Tag::Unknown},
+        {u"t\u0164"_qs, Tag::Unknown},
+        {u"\u0174d"_qs, Tag::Unknown},
+    };
+    for (const TagCase& c : tags)
+        EXPECT_EQ(tagFromName(c.name), c.tag) << c.name.toStdString();
+
+    struct AttrCase {
+        QString name;
+        Attr attr;
+    };
+    const AttrCase attrs[] = {
+        {u"id"_qs, Attr::Id},
+        {u"src"_qs, Attr::Src},
+        {u"href"_qs, Attr::Href},
+        {u"face"_qs, Attr::Face},
+        {u"class"_qs, Attr::Class},
+        {u"style"_qs, Attr::Style},
+        {u"width"_qs, Attr::Width},
+        {u"align"_qs, Attr::Align},
+        {u"color"_qs, Attr::Color},
+        {u"media"_qs, Attr::Media},
+        {u"height"_qs, Attr::Height},
+        {u"valign"_qs, Attr::Valign},
+        {u"border"_qs, Attr::Border},
+        {u"colspan"_qs, Attr::Colspan},
+        {u"bgcolor"_qs, Attr::Bgcolor},
+        {u"cellspacing"_qs, Attr::Cellspacing},
+        {u"cellpadding"_qs, Attr::Cellpadding},
+        {u""_qs, Attr::Unknown},
+        {u"i"_qs, Attr::Unknown},
+        {u"ids"_qs, Attr::Unknown},
+        {u"cellspacinG"_qs, Attr::Unknown},
+        {u"cellspacings"_qs, Attr::Unknown},
+        {u"cellspacin"_qs, Attr::Unknown},
+        {u"callspacing"_qs, Attr::Unknown},
+        {u"celllpadding"_qs, Attr::Unknown},
+        {u"xellpadding"_qs, Attr::Unknown},
+        {u"rowspan"_qs, Attr::Unknown},
+        {u"id\0"_qs, Attr::Unknown},
+        {u"cla\u00DFs"_qs, Attr::Unknown},
+    };
+    for (const AttrCase& c : attrs)
+        EXPECT_EQ(attrFromName(c.name), c.attr) << c.name.toStdString();
+}
+
+TEST(HtmlParser, LongAndShortRunsTable)
+{
+    // Text runs and quoted values of every length around where the search changes its method,
+    // the markup after them found and nothing lost; a quote that never closes drops the tag.
+    const int lengths[] = {0, 1, 30, 31, 32, 33, 34, 63, 64, 65, 200};
+    for (int n : lengths) {
+        const QString run(n, u'x');
+        const QString html = u"<p>"_qs + run + u"<b class=\""_qs + run + u"\" id='"_qs + run +
+                             u"'>"_qs + run + u"</b>"_qs + run + u"<i>end</i>"_qs;
+        auto dom = parseHtml(html);
+        const uint32_t b = dom->find(Tag::B);
+        ASSERT_NE(b, NoNode) << n;
+        EXPECT_EQ(dom->attribute(b, Attr::Class), run) << n;
+        EXPECT_EQ(dom->attribute(b, Attr::Id), run) << n;
+        EXPECT_EQ(dom->textContent(b), run) << n;
+        EXPECT_EQ(dom->textContent(dom->find(Tag::Body)), run + run + run + u"end"_qs) << n;
+        EXPECT_NE(dom->find(Tag::I), NoNode) << n;
+
+        auto open = parseHtml(u"<p>a<b class=\""_qs + run + u">c"_qs);
+        EXPECT_EQ(open->find(Tag::B), NoNode) << n;
+        EXPECT_EQ(open->textContent(open->find(Tag::Body)), u"a"_qs) << n;
+    }
+}
+
+TEST(HtmlParser, EqualValuesShareAtomsTable)
+{
+    // Styling compares atoms instead of text: equal values must share one, and values that
+    // differ anywhere (in a whole step of four characters or in the rest) must not.
+    const QString values[] = {
+        u""_qs,          u"a"_qs,         u"ab"_qs,        u"abc"_qs,
+        u"abcd"_qs,      u"abce"_qs,      u"abcde"_qs,     u"abcdf"_qs,
+        u"bbcde"_qs,     u"abcdefgh"_qs,  u"abcdefgi"_qs,  u"abcdefghi"_qs,
+        u"Abcdefghi"_qs, u"alternate"_qs, u"alternatf"_qs, u"\u00e9t\u00e9"_qs};
+    QString html;
+    for (const QString& a : values) {
+        for (const QString& b : values)
+            html +=
+                u"<span class=\""_qs + a + u"\"></span><span class=\""_qs + b + u"\"></span>"_qs;
+    }
+    auto dom = parseHtml(html);
+    std::vector<uint32_t> spans;
+    for (uint32_t i = 0; i < dom->nodeCount(); ++i) {
+        if (dom->node(i).tag == Tag::Span)
+            spans.push_back(i);
+    }
+    ASSERT_EQ(spans.size(), std::size(values) * std::size(values) * 2);
+    for (size_t k = 0; k < spans.size(); k += 2) {
+        const Attribute& x = *dom->attributesBegin(spans[k]);
+        const Attribute& y = *dom->attributesBegin(spans[k + 1]);
+        EXPECT_EQ(x.atom == y.atom, x.value == y.value)
+            << x.value.toString().toStdString() << " " << y.value.toString().toStdString();
+    }
+}
+
+TEST(HtmlParser, ReferencesAnywhereInRunsTable)
+{
+    // A character reference at every place in a run of text or a quoted value, in the middle of
+    // a step of the search or at its edges, is decoded; so is one after a literal '<', and a
+    // run without one is left as written.
+    for (int before = 0; before <= 20; ++before) {
+        for (int after : {0, 1, 7, 8, 9}) {
+            const QString head(before, u'x'), tail(after, u'y');
+            const QString raw = head + u"&amp;"_qs + tail;
+            const QString decoded = head + u"&"_qs + tail;
+            auto dom = parseHtml(u"<p title=x>"_qs + raw + u"<b class=\""_qs + raw + u"\" id='"_qs +
+                                 head + tail + u"'>"_qs + raw + u"</b>a < "_qs + raw + u"<i>"_qs +
+                                 head + u"&lt"_qs);
+            const uint32_t b = dom->find(Tag::B);
+            ASSERT_NE(b, NoNode);
+            EXPECT_EQ(dom->attribute(b, Attr::Class), decoded) << before << " " << after;
+            EXPECT_EQ(dom->attribute(b, Attr::Id), head + tail) << before << " " << after;
+            EXPECT_EQ(dom->textContent(dom->find(Tag::Body)),
+                      decoded + decoded + u"a < "_qs + decoded + head + u"<"_qs)
+                << before << " " << after;
+        }
+    }
+}
+
+TEST(HtmlParser, NamesInMarkupTable)
+{
+    // Names as the parser reads them from markup: any letter case, ended by a space, '/', '>'
+    // or (attributes) '='; a NUL or a character beyond ASCII makes them unknown.
+    struct Case {
+        QString html;
+        Tag tag;       // the element looked for
+        bool present;  // whether the element is found
+        Attr attr;     // an attribute looked for on it (Unknown: none)
+        QString value; // its value; empty: absent
+    };
+    const Case cases[] = {
+        {u"<B CLASS=\"x\">t</B>"_qs, Tag::B, true, Attr::Class, u"x"_qs},
+        {u"<sPaN cLaSs = 'y'>t</span>"_qs, Tag::Span, true, Attr::Class, u"y"_qs},
+        {u"<table CellSpacing=3><tr><td>t</td></tr></table>"_qs, Tag::Table, true,
+         Attr::Cellspacing, u"3"_qs},
+        {u"<table cellpadding=4 ><tr><td>t</td></tr></table>"_qs, Tag::Table, true,
+         Attr::Cellpadding, u"4"_qs},
+        {u"<img/src=a.png>"_qs, Tag::Img, true, Attr::Src, u"a.png"_qs},
+        {u"<a href=x/>t</a>"_qs, Tag::A, true, Attr::Href, u"x/"_qs},
+        {u"<i =class=z>t</i>"_qs, Tag::I, true, Attr::Class, QString()},
+        {u"<i cl\0ass=z>t</i>"_qs, Tag::I, true, Attr::Class, QString()},
+        {u"<i cl\u00E1ss=z>t</i>"_qs, Tag::I, true, Attr::Class, QString()},
+        {u"<i classes=z>t</i>"_qs, Tag::I, true, Attr::Class, QString()},
+        {u"<u\0>t</u>"_qs, Tag::U, false, Attr::Unknown, QString()},
+        {u"<u\u00FC>t</u>"_qs, Tag::U, false, Attr::Unknown, QString()},
+        {u"<uu>t</uu>"_qs, Tag::U, false, Attr::Unknown, QString()},
+    };
+    for (const Case& c : cases) {
+        auto dom = parseHtml(c.html);
+        const uint32_t n = dom->find(c.tag);
+        EXPECT_EQ(n != NoNode, c.present) << c.html.toStdString();
+        if (n != NoNode && c.attr != Attr::Unknown) {
+            EXPECT_EQ(dom->attribute(n, c.attr), c.value) << c.html.toStdString();
+        }
+    }
+}
+
 TEST(HtmlParser, AttributesAreReadAndDecoded)
 {
     auto dom = parseHtml(u"<a href=\"act:done/12\" class=button title=x>t</a>"

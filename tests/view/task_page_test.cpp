@@ -468,4 +468,52 @@ TEST_F(TaskPageTest, ATaskKeepsItsRecordIdInEveryOrder)
     EXPECT_EQ(idOf.size(), 5u);
 }
 
+TEST_F(TaskPageTest, ButtonCellsTable)
+{
+    // Each row's buttons carry its own record index, with one, two and three digits, and the
+    // row's shading, on both tabs and with a query that hides some rows.
+    std::vector<TaskSpec> tasks;
+    for (int i = 0; i < 130; ++i) {
+        const bool done = i % 3 == 0;
+        tasks.push_back({QStringLiteral("Task %1%2").arg(i).arg(i % 4 == 0 ? "e" : ""), "",
+                         today - 200 + i, today + i % 7, i % 3, done ? today - 1 : NullDate, ""});
+    }
+    struct Case {
+        TTaskViewFilter filter;
+        int mode;
+        QString query;
+    };
+    const Case cases[] = {{tvfUncompleted, smDePrTiCr, QString()},
+                          {tvfCompleted, smCompletedDesc, QString()},
+                          {tvfUncompleted, smTiDePrCr, QStringLiteral("e")},
+                          {tvfCompleted, smCompletedDesc, QStringLiteral("e")}};
+    for (const Case& c : cases) {
+        const TaskPage page = c.query.isEmpty() ? build(tasks, c.mode, c.filter)
+                                                : find(tasks, c.mode, c.filter, c.query);
+        ASSERT_GT(page.rows.size(), 10u);
+        qsizetype from = 0;
+        for (size_t r = 0; r < page.rows.size(); ++r) {
+            const int rec = page.rows[r].recIndex;
+            QString cell = QStringLiteral("<td width=\"96\" align=\"right\">\r\n<table "
+                                          "border=\"0\" cellspacing=\"0\"");
+            cell += r % 2 ? QStringLiteral(" class=\"alternate\"><tr>") : QStringLiteral("><tr>");
+            std::vector<TActionKind> kinds;
+            if (c.filter == tvfUncompleted)
+                kinds = {TActionKind::Edit, TActionKind::Done};
+            else
+                kinds = {TActionKind::Undo};
+            kinds.push_back(TActionKind::DoAgain);
+            kinds.push_back(TActionKind::More);
+            for (TActionKind kind : kinds)
+                cell += QStringLiteral("<td class=\"action\">") + ActionLink(kind, rec, images) +
+                        QStringLiteral("</td>");
+            cell += QStringLiteral("</tr></table>\r\n</td>\r\n</tr>\r\n");
+            const qsizetype at = page.text.indexOf(cell, from);
+            ASSERT_GE(at, 0) << "row " << r << " record " << rec;
+            from = at + cell.size();
+        }
+        EXPECT_EQ(page.text.count(QStringLiteral("<td width=\"96\"")), qsizetype(page.rows.size()));
+    }
+}
+
 } // namespace
