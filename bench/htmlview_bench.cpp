@@ -30,14 +30,16 @@ namespace {
 
 constexpr int PageWidth = 581;
 
+// Removed with its images when the program ends.
 QTemporaryDir* imageDir()
 {
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
-        htmlview_sample::writeButtonImages(d->path() + QStringLiteral("/Theme"));
-        return d;
+    static QTemporaryDir dir;
+    static const bool written = [] {
+        htmlview_sample::writeButtonImages(dir.path() + QStringLiteral("/Theme"));
+        return true;
     }();
-    return dir;
+    (void)written;
+    return &dir;
 }
 
 const QString& page(int tasks)

@@ -4,16 +4,17 @@
 #include "htmlview/html_view.h"
 #include "test_app.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
+// Beside the test program, wherever it is started from (a source folder stays clean).
 QString outputDir()
 {
-    return QDir::currentPath();
+    return QCoreApplication::applicationDirPath();
 }
 
 TEST(HtmlViewScreenshot, TaskPageAndGreetingAreSaved)
