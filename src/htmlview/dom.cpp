@@ -263,8 +263,10 @@ uint32_t Dom::atomOf(Attr name, QStringView value)
         if (slot.atom == 0)
             break;
         // Compared in place: the library's comparison is a call for a few characters.
+        // An empty value may have no characters to point at, which memcmp must not be given.
         if (slot.hash == h && slot.value.size() == value.size() &&
-            std::memcmp(slot.value.data(), value.data(), size_t(value.size()) * 2) == 0)
+            (value.isEmpty() ||
+             std::memcmp(slot.value.data(), value.data(), size_t(value.size()) * 2) == 0))
             return slot.atom;
     }
     if ((FAtomCount + 1) * 2 > FAtomSlots.size()) {

@@ -243,6 +243,15 @@ TEST(HtmlParser, EqualValuesShareAtomsTable)
         EXPECT_EQ(x.atom == y.atom, x.value == y.value)
             << x.value.toString().toStdString() << " " << y.value.toString().toStdString();
     }
+    // An attribute without a value, or with an empty one written either way, is one value.
+    auto empty = parseHtml(u"<span class></span><span class=\"\"></span><span class=></span>"_qs);
+    std::vector<uint32_t> atoms;
+    for (uint32_t i = 0; i < empty->nodeCount(); ++i) {
+        if (empty->node(i).tag == Tag::Span)
+            atoms.push_back(empty->attributesBegin(i)->atom);
+    }
+    EXPECT_EQ(atoms, std::vector<uint32_t>(3, atoms.empty() ? 0 : atoms[0]));
+    EXPECT_EQ(atoms.size(), 3u);
 }
 
 TEST(HtmlParser, ReferencesAnywhereInRunsTable)
