@@ -53,10 +53,12 @@ private:
         if (found != FCalendars.end())
             return found->second.get();
         QByteArray text = "BEGIN:VCALENDAR\r\n";
+        bool defines = false;
         for (const ScannedItem& item : FScan.items) {
             if (item.calendar != calendar || item.kind != QLatin1String("VTIMEZONE") ||
                 !yearlyRules(item))
                 continue;
+            defines = true;
             text += "BEGIN:VTIMEZONE\r\n";
             for (size_t i = item.first; i < item.end; ++i) {
                 const ContentLine& l = FScan.lines[i];
@@ -65,7 +67,7 @@ private:
             text += "END:VTIMEZONE\r\n";
         }
         text += "END:VCALENDAR\r\n";
-        Component parsed(text.size() > 40 ? icalparser_parse_string(text.constData()) : nullptr);
+        Component parsed(defines ? icalparser_parse_string(text.constData()) : nullptr);
         icalcomponent* result = parsed.get();
         FCalendars.emplace(calendar, std::move(parsed));
         return result;
@@ -195,34 +197,34 @@ public:
     }
 
     // The date or date-time of a line, in the zone its TZID names where one is known.
-    icaltimetype rawTime(const ContentLine* l) const
+    icaltimetype rawTime(const ContentLine& l) const
     {
-        if (!l)
-            return icaltime_null_time();
-        icaltimetype t = icaltime_from_string(l->value.trimmed().toLatin1().constData());
+        icaltimetype t = icaltime_from_string(l.value.trimmed().toLatin1().constData());
         if (icaltime_is_null_time(t) || icaltime_is_utc(t))
             return t;
-        const QStringView tzid = ParameterValue(l->params, "TZID");
+        const QStringView tzid = ParameterValue(l.params, "TZID");
         if (!tzid.isEmpty())
             if (icaltimezone* zone = FZones.find(FItem.calendar, tzid))
                 icaltime_set_timezone(&t, zone);
         return t;
     }
 
-    std::optional<double> time(const ContentLine* l) const { return checked(rawTime(l), l, l); }
+    // The time of a line as a stored date-time; nothing where there is no line.
+    std::optional<double> time(const ContentLine* l) const
+    {
+        return l ? checked(rawTime(*l), *l) : std::nullopt;
+    }
 
-    // `t` as a stored date-time; `zoneLine` names its TZID, `errorLine` takes the blame.
-    std::optional<double> checked(icaltimetype t, const ContentLine* zoneLine,
-                                  const ContentLine* errorLine) const
+    // `t`, read from `line` (which names its TZID), as a stored date-time.
+    std::optional<double> checked(icaltimetype t, const ContentLine& line) const
     {
         bool valid = true;
-        const std::optional<double> value = storedTime(
-            t, zoneLine ? ParameterValue(zoneLine->params, "TZID") : QStringView(), valid);
+        const std::optional<double> value =
+            storedTime(t, ParameterValue(line.params, "TZID"), valid);
         if (!valid)
             throw SourceError(
-                FSource, errorLine ? errorLine->line : FItem.line,
-                QStringLiteral("%1 is a date no calendar has")
-                    .arg(errorLine ? errorLine->name.toString().toUpper() : QStringLiteral("DUE")));
+                FSource, line.line,
+                QStringLiteral("%1 is a date no calendar has").arg(line.name.toString().toUpper()));
         return value;
     }
 
@@ -233,13 +235,13 @@ public:
             return time(FLines.due);
         if (!FLines.duration || !FLines.dtstart)
             return std::nullopt;
-        time(FLines.dtstart); // a start no calendar has is named as such
+        const icaltimetype start = rawTime(*FLines.dtstart);
+        checked(start, *FLines.dtstart); // a start no calendar has is named as such
         const icaldurationtype length =
             icaldurationtype_from_string(FLines.duration->value.trimmed().toLatin1().constData());
         if (icaldurationtype_is_bad_duration(length))
             return std::nullopt;
-        return checked(icaltime_add(rawTime(FLines.dtstart), length), FLines.dtstart,
-                       FLines.dtstart);
+        return checked(icaltime_add(start, length), *FLines.dtstart);
     }
 
 private:

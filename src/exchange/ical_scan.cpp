@@ -216,7 +216,7 @@ QStringView ParameterValue(QStringView params, const char* name)
             end = stop;
         }
         if (NameIs(paramName.trimmed(), name))
-            return value.isNull() ? QStringView(u"") : value;
+            return value;
         i = end;
     }
     return {};

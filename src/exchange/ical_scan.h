@@ -43,7 +43,7 @@ inline bool NameIs(QStringView name, const char* word)
     return name.size() == w.size() && name.compare(w, Qt::CaseInsensitive) == 0;
 }
 
-// The value of parameter `name` in `params`, its quotes taken off; null when absent.
+// The value of parameter `name` in `params`, its quotes taken off; empty when absent.
 QStringView ParameterValue(QStringView params, const char* name);
 
 // A TEXT value with its escapes undone (\n, \N, \; \, \\ and the few others libical also takes).

@@ -12,22 +12,17 @@ namespace {
 // The name space of Quillmark's task identifiers (itself a version 5 UUID of the product's site).
 const QUuid TaskNamespace =
     QUuid::createUuidV5(QUuid(), QByteArrayLiteral("https://quillmark.org/task"));
-
-QByteArray uidName(double created, const QString& title)
-{
-    // The creation time to the second: what an iCalendar CREATED keeps of it.
-    return FormatIsoDateTime(created).left(19).toUtf8() + '\n' + title.toUtf8();
-}
 } // namespace
 
 QByteArray TaskUidKey(double created, const QString& title)
 {
-    return uidName(created, title);
+    // The creation time to the second: what an iCalendar CREATED keeps of it.
+    return FormatIsoDateTime(created).left(19).toUtf8() + '\n' + title.toUtf8();
 }
 
 QString TaskUid(double created, const QString& title, int occurrence)
 {
-    QByteArray name = uidName(created, title);
+    QByteArray name = TaskUidKey(created, title);
     if (occurrence > 1)
         name += '\n' + QByteArray::number(occurrence);
     return QUuid::createUuidV5(TaskNamespace, name).toString(QUuid::WithoutBraces);
@@ -43,7 +38,7 @@ std::vector<QString> TaskUids(TaskTable& table, QSet<QByteArray>* keys)
     for (table.First(); !table.Eof(); table.Next()) {
         const double created = table.AsDateTime(f.created);
         const QString title = table.AsString(f.title);
-        const QByteArray key = uidName(created, title);
+        const QByteArray key = TaskUidKey(created, title);
         const int occurrence = ++seen[key];
         if (keys)
             keys->insert(key);

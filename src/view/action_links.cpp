@@ -2,22 +2,26 @@
 
 #include <QDir>
 
+QStringView DecimalDigits(int value, char16_t (&digits)[12])
+{
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    int n = 12;
+    do {
+        digits[--n] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[--n] = u'-';
+    return QStringView(digits + n, 12 - n);
+}
+
 namespace {
 // Decimal digits straight into the page, without a temporary string per link.
 void appendNumber(QString& out, int value)
 {
     char16_t digits[12];
-    int n = 0;
-    unsigned magnitude =
-        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do {
-        digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        out += QLatin1Char('-');
-    while (n > 0)
-        out += QChar(digits[--n]);
+    out += DecimalDigits(value, digits);
 }
 
 const QString& imagePath(TActionKind kind, const ActionImagePaths& paths)

@@ -24,6 +24,8 @@ QLatin1StringView ActionText(TActionKind kind);
 
 QString ActionLink(TActionKind kind, int recIndex, const ActionImagePaths& paths);
 void AppendActionLink(QString& out, TActionKind kind, int recIndex, const ActionImagePaths& paths);
+// `value` in decimal digits, written into `digits`: no string is made for it.
+QStringView DecimalDigits(int value, char16_t (&digits)[12]);
 // The link's text before the record index, and after it.
 void AppendActionLinkHead(QString& out, TActionKind kind);
 void AppendActionLinkTail(QString& out, TActionKind kind, const ActionImagePaths& paths);

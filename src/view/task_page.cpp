@@ -133,6 +133,7 @@ QStringView rowOpen(bool alternate)
     return alternate ? QStringView(u"<tr class=\"alternate\">\r\n") : QStringView(u"<tr>\r\n");
 }
 const QStringView detailsOpen(u"<td class=\"details\" colspan=\"5\">");
+const QStringView detailsClose(u"</td>\r\n</tr>\r\n");
 
 // The fixed markup between a row's values, each piece made once per page: a row is written in
 // a few appends instead of dozens.
@@ -141,9 +142,8 @@ struct RowPieces {
     QString title[2];       // by alternate: the row up to the title
     QString category[2];    // by whether the category is empty: from the title to the category
     QString date[4];        // from the category to the date
-    QString priority[4];    // from the date to the priority
+    QString priority;       // from the date to the priority (a due date's mark closed before)
     QString printedTail[2]; // by alternate: from the priority to the details, when printing
-    const QStringView detailsClose{u"</td>\r\n</tr>\r\n"};
 
     RowPieces()
     {
@@ -161,12 +161,7 @@ struct RowPieces {
         date[Due] = join({deadlineOpen, caption(u"Deadline:"), u" <span class=\"alert\">"});
         date[Later] = join({deadlineOpen, caption(u"Deadline:")});
         date[Completed] = join({u"</td>\r\n<td class=\"completed\">", caption(u"Completed:")});
-        const QString priorityOpen =
-            join({u"</td>\r\n<td class=\"priority\">", caption(u"Priority:")});
-        priority[NoDate] = priorityOpen;
-        priority[Due] = join({u"</span>", priorityOpen});
-        priority[Later] = priorityOpen;
-        priority[Completed] = priorityOpen;
+        priority = join({u"</td>\r\n<td class=\"priority\">", caption(u"Priority:")});
     }
 
 private:
@@ -186,7 +181,8 @@ private:
 };
 
 // The cell of a row's buttons is the same on every row but for the record index in its links,
-// so its text is made once per kind of row, in pieces that go between the indexes.
+// so its text is made once per shading, in pieces that go between the indexes. A page shows
+// the tasks of one tab, so the view says whether its rows are completed.
 class ButtonCells {
 public:
     // Each cell's text starts by closing the cell before it and ends by opening the row of
@@ -196,13 +192,13 @@ public:
     {
     }
 
-    void append(QString& out, bool alternate, bool completed, int recIndex)
+    void append(QString& out, bool alternate, int recIndex)
     {
-        const std::vector<QString>& pieces = FPieces[alternate][completed];
+        std::vector<QString>& pieces = FPieces[alternate];
         if (pieces.empty())
-            make(FPieces[alternate][completed], alternate, completed);
+            make(pieces, alternate);
         char16_t digits[12];
-        const QStringView number = decimal(recIndex, digits);
+        const QStringView number = DecimalDigits(recIndex, digits);
         out += pieces.front();
         for (size_t i = 1; i < pieces.size(); ++i) {
             out += number;
@@ -211,21 +207,7 @@ public:
     }
 
 private:
-    static QStringView decimal(int value, char16_t (&digits)[12])
-    {
-        unsigned magnitude =
-            value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-        int n = 12;
-        do {
-            digits[--n] = static_cast<char16_t>(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (value < 0)
-            digits[--n] = u'-';
-        return QStringView(digits + n, 12 - n);
-    }
-
-    void make(std::vector<QString>& pieces, bool alternate, bool completed) const
+    void make(std::vector<QString>& pieces, bool alternate) const
     {
         QString piece = QStringLiteral("</td>\r\n<td width=\"96\" align=\"right\">\r\n");
         piece +=
@@ -242,7 +224,7 @@ private:
         };
         if (!FCompletedView)
             button(TActionKind::Edit);
-        button(completed ? TActionKind::Undo : TActionKind::Done);
+        button(FCompletedView ? TActionKind::Undo : TActionKind::Done);
         button(TActionKind::DoAgain);
         button(TActionKind::More);
         piece += QStringView(u"</tr></table>\r\n</td>\r\n</tr>\r\n");
@@ -253,7 +235,7 @@ private:
 
     const ActionImagePaths& FImages;
     const bool FCompletedView;
-    std::vector<QString> FPieces[2][2]; // by alternate, completed
+    std::vector<QString> FPieces[2]; // by alternate
 };
 
 void appendMessageRow(QString& out, QStringView message)
@@ -400,19 +382,21 @@ TaskPage buildPage(TaskTable& table, int sortMode, TTaskViewFilter filter, bool 
             out += dates.of(completed);
         else if (date != RowPieces::NoDate)
             out += dates.of(deadline);
-        out += pieces.priority[date];
+        if (date == RowPieces::Due)
+            out += QStringView(u"</span>");
+        out += pieces.priority;
         out += PriorityName(priority);
 
         if (printing)
             out += pieces.printedTail[alternate];
         else
-            buttons.append(out, alternate, isCompleted, recIndex);
+            buttons.append(out, alternate, recIndex);
 
         if (filtering && !marks.details.empty())
             out += MarkHtml(DetailsToHtml(values.details), values.details, marks.details);
         else
             out += DetailsToHtml(filtering ? values.details : table.AsString(fDetails));
-        out += pieces.detailsClose;
+        out += detailsClose;
 
         alternate = !alternate;
         if (write && out.size() >= PieceSize) {
